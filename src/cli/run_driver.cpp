@@ -1,0 +1,102 @@
+#include "cli/run_driver.h"
+
+#include "cli/run_state.h"
+#include "cli/usage_text.h"
+#include "lookup/listing_scan.h"
+#include "output/diagnostics.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orvdex {
+
+namespace {
+
+constexpr const char* kOptionLetters = "sdlxpoh";
+
+// A closed standard stream would hand its number to the next file opened, and
+// the listing would be read as standard input or be written to as output.
+void hold_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Standard output opened read-only: results fail loudly rather than vanish.
+        int flags = fd == STDERR_FILENO ? O_WRONLY : O_RDONLY;
+        int got = ::open("/dev/null", flags);
+        if (got >= 0 && got != fd) ::close(got);
+    }
+}
+
+std::int64_t not_built(char letter) {
+    err_printf("orvdex: -%c is not built yet\n", letter);
+    return -1;
+}
+
+std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
+    int c;
+    while ((c = next_option(st.options, argc, argv, kOptionLetters)) != -1) {
+        switch (c) {
+        case 'd': st.directory_mode = true; break;
+        case 'h': print_help(); return -1;
+        case 'l': return not_built('l');
+        case 'o': st.index_search = true; break;
+        case 'p': st.paging = true; break;
+        case 's':
+            st.separator = " ";
+            st.output_prefix = "";
+            st.show_short = true;
+            break;
+        case 'x': st.show_description = true; break;
+        default: return print_usage(st);
+        }
+    }
+    if (st.options.option_index != argc - 1) {
+        err_printf("%s: %s\n", "Incorrect command line", "Invalid argument");
+        return print_usage(st);
+    }
+    st.search = argv[argc - 1];
+    if (st.index_search) return not_built('o');
+    if (st.directory_mode) return not_built('d');
+    if (st.paging) return not_built('p');
+    if (open_data_file("ORVEL_LST", st.listing) < 0) return -1;
+    st.current_dir.assign(1, '.');
+    if (st.show_description) {
+        if (open_data_file("ORVEL_IDX", st.index) < 0) return -1;
+        if (!st.show_short) return not_built('x');
+    }
+    return scan_listing(st);
+}
+
+} // namespace
+
+int exit_status(std::int64_t result) { return static_cast<int>(result & 0xFF); }
+
+int open_data_file(const char* variable, TextReader& reader) {
+    const char* path = std::getenv(variable);
+    if (path == nullptr) {
+        err_printf("Environment variable %s not defined\n", variable);
+        return -1;
+    }
+    if (!text_reader_open(reader, path)) {
+        err_printf("File pointed to by %s not found\n", variable);
+        return -1;
+    }
+    return 0;
+}
+
+std::int64_t run(int argc, char* argv[]) {
+    hold_standard_streams();
+    RunState st;
+    writer_init(st.out);
+    std::int64_t result = run_mode(st, argc, argv);
+    out_flush(st.out);
+    if (st.out.failed) {
+        err_printf("orvdex: write error on standard output: %s\n", std::strerror(st.out.error));
+        result = -1;
+    }
+    return result;
+}
+
+} // namespace orvdex

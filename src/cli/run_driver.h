@@ -1,0 +1,20 @@
+// Where a run begins and ends: options, the argument rule, the mode, the result.
+#pragma once
+
+#include <cstdint>
+
+namespace orvdex {
+
+struct RunState;
+struct TextReader;
+
+// The run's result: a count, or -1 for a failure, -h, or an -o search without a result.
+std::int64_t run(int argc, char* argv[]);
+
+// Only the result's low 8 bits reach the caller: -1 gives 255, 300 gives 44.
+int exit_status(std::int64_t result);
+
+// Opens the file named by the environment variable `variable`; 0, or -1 after the message.
+int open_data_file(const char* variable, TextReader& reader);
+
+} // namespace orvdex

@@ -1,0 +1,40 @@
+// The one run-wide record: every mode reads and writes its fields directly.
+#pragma once
+
+#include "cli/option_parser.h"
+#include "output/stdout_writer.h"
+#include "text/dos_text_reader.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvdex {
+
+struct RunState {
+    std::string_view search; // the one word after the options (a directory name with -d)
+    bool show_short = false;
+    bool show_description = false;
+    bool directory_mode = false;
+    bool index_search = false;
+    bool paging = false;
+    std::string_view output_prefix = "/pc";
+    std::string_view separator = "/";
+    std::int64_t match_count = 0; // wide on purpose: only the exit status keeps 8 bits
+    std::int64_t page_lines = 0;
+
+    TextReader listing;
+    TextReader index;
+    OptionParser options;
+    StdoutWriter out;
+
+    // Listing scan.
+    std::string current_dir; // reused, so a header costs no allocation once it has grown
+    std::int64_t header_count = 0;
+    bool in_target = false;
+
+    // INDEX lookup: lines read by every lookup of the run, for the date check.
+    std::int64_t index_lines_examined = 0;
+};
+
+} // namespace orvdex

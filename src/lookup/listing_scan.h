@@ -1,0 +1,33 @@
+// The listing (_dir.lst): line classes, fixed columns and the file search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace orvdex {
+
+struct RunState;
+
+enum class LineClass { total, blank, header, entry };
+
+// Fixed columns of an entry line, counted from 0.
+inline constexpr std::size_t kSizeDateColumn = 24;
+inline constexpr std::size_t kSizeDateWidth = 20;
+inline constexpr std::size_t kDateColumn = 32;
+inline constexpr std::size_t kDateWidth = 12;
+inline constexpr std::size_t kNameColumn = 45;
+inline constexpr std::size_t kTopNameColumn = 47; // before the first header
+inline constexpr std::size_t kNameWidth = 15;
+
+// `text` is the line without its newline; a line is blank when it is only a newline.
+LineClass classify_line(std::string_view text, bool has_newline);
+
+// The path of a header line: from the third character up to its first ':',
+// or to the end of the line when it has none.
+std::string_view header_path(std::string_view text);
+
+// Reads the whole listing; the run's result.
+std::int64_t scan_listing(RunState& state);
+
+} // namespace orvdex

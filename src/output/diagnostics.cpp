@@ -1,0 +1,42 @@
+#include "output/diagnostics.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <unistd.h>
+
+namespace orvdex {
+
+void err_bytes(std::string_view text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // nowhere left to report it
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void err_printf(const char* format, ...) {
+    char small[1024];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        err_bytes(std::string_view(small, static_cast<std::size_t>(n)));
+        return;
+    }
+    // A long file name: format again into a buffer that fits.
+    char* big = new char[static_cast<std::size_t>(n) + 1];
+    va_start(args, format);
+    std::vsnprintf(big, static_cast<std::size_t>(n) + 1, format, args);
+    va_end(args);
+    err_bytes(std::string_view(big, static_cast<std::size_t>(n)));
+    delete[] big;
+}
+
+} // namespace orvdex

@@ -1,0 +1,80 @@
+#include "output/stdout_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace orvdex {
+
+namespace {
+
+void write_all(StdoutWriter& out, const char* p, std::size_t left) {
+    while (left > 0 && !out.failed) {
+        ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            out.failed = true;
+            out.error = n < 0 ? errno : EIO;
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void through_if_terminal(StdoutWriter& out) {
+    if (out.to_terminal) out_flush(out);
+}
+
+} // namespace
+
+void writer_init(StdoutWriter& out) {
+    out.to_terminal = ::isatty(STDOUT_FILENO) == 1;
+    if (!out.buf) out.buf.reset(new char[kOutputBlock]);
+    out.len = 0;
+}
+
+void out_flush(StdoutWriter& out) {
+    write_all(out, out.buf.get(), out.len);
+    out.len = 0;
+}
+
+void out_bytes(StdoutWriter& out, std::string_view text) {
+    if (out.failed || text.empty()) return;
+    if (text.size() > kOutputBlock - out.len) {
+        out_flush(out);
+        if (text.size() >= kOutputBlock) {
+            write_all(out, text.data(), text.size());
+            return;
+        }
+    }
+    std::memcpy(out.buf.get() + out.len, text.data(), text.size());
+    out.len += text.size();
+    through_if_terminal(out);
+}
+
+void out_char(StdoutWriter& out, char c) { out_bytes(out, std::string_view(&c, 1)); }
+
+void out_fill(StdoutWriter& out, char c, std::size_t count) {
+    while (count > 0 && !out.failed) {
+        if (out.len == kOutputBlock) out_flush(out);
+        std::size_t n = kOutputBlock - out.len;
+        if (n > count) n = count;
+        std::memset(out.buf.get() + out.len, c, n);
+        out.len += n;
+        count -= n;
+    }
+    through_if_terminal(out);
+}
+
+void out_left(StdoutWriter& out, std::string_view text, std::size_t width) {
+    out_bytes(out, text);
+    if (text.size() < width) out_fill(out, ' ', width - text.size());
+}
+
+void out_right(StdoutWriter& out, std::string_view text, std::size_t width) {
+    if (text.size() < width) out_fill(out, ' ', width - text.size());
+    out_bytes(out, text);
+}
+
+} // namespace orvdex

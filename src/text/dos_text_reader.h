@@ -1,0 +1,47 @@
+// Reads the archive's DOS text files: carriage returns vanish, Ctrl-Z ends the
+// file, and each line is handed out as a view into one fixed read buffer.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace orvdex {
+
+inline constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// Longest line accepted; a longer one ends the run instead of being split.
+inline constexpr std::size_t kMaxLine = std::size_t{1} << 20;
+
+struct TextLine {
+    std::string_view text; // without its newline
+    bool has_newline = false;
+};
+
+struct TextReader {
+    int fd = -1;
+    const char* path = ""; // for messages
+    std::unique_ptr<char[]> buf;
+    std::size_t pos = 0; // first byte not yet handed out
+    std::size_t end = 0; // end of the cleaned bytes in buf
+    bool input_done = false; // end of file, Ctrl-Z or a read error was met
+
+    TextReader() = default;
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+    ~TextReader();
+};
+
+// Opens path for reading; false (errno set) when it cannot be opened or is a directory.
+bool text_reader_open(TextReader& reader, const char* path);
+
+// Adopts an already open descriptor (tests, fuzzing).
+void text_reader_attach(TextReader& reader, int fd, const char* path);
+
+// 1: a line is in `line`; 0: end of file; -1: a line longer than kMaxLine
+// (the message is already on standard error).
+int next_line(TextReader& reader, TextLine& line);
+
+// Removes every '\r' from s[0, n) in place; returns the new length.
+std::size_t strip_carriage_returns(char* s, std::size_t n);
+
+} // namespace orvdex
