@@ -71,7 +71,9 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
 
 } // namespace
 
-int exit_status(std::int64_t result) { return static_cast<int>(result & 0xFF); }
+int exit_status(std::int64_t result) {
+    return static_cast<int>(result & 0xFF);
+}
 
 int open_data_file(const char* variable, TextReader& reader) {
     const char* path = std::getenv(variable);

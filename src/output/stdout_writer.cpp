@@ -53,7 +53,9 @@ void out_bytes(StdoutWriter& out, std::string_view text) {
     through_if_terminal(out);
 }
 
-void out_char(StdoutWriter& out, char c) { out_bytes(out, std::string_view(&c, 1)); }
+void out_char(StdoutWriter& out, char c) {
+    out_bytes(out, std::string_view(&c, 1));
+}
 
 void out_fill(StdoutWriter& out, char c, std::size_t count) {
     while (count > 0 && !out.failed) {

@@ -30,9 +30,12 @@ void refill(TextReader& r) {
         r.pos = 0;
         r.end = keep;
     }
+    // One block at a time: only a long line touches the rest of the buffer.
+    std::size_t room = kBufferSize - r.end;
+    if (room > kReadBlock) room = kReadBlock;
     ssize_t n;
     do {
-        n = ::read(r.fd, r.buf.get() + r.end, kBufferSize - r.end);
+        n = ::read(r.fd, r.buf.get() + r.end, room);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) { // a read error ends the file as its end does
         r.input_done = true;

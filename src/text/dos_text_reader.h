@@ -10,7 +10,7 @@ namespace orvdex {
 
 inline constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 // Longest line accepted; a longer one ends the run instead of being split.
-inline constexpr std::size_t kMaxLine = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxLine = std::size_t{4} << 20;
 
 struct TextLine {
     std::string_view text; // without its newline
@@ -21,8 +21,8 @@ struct TextReader {
     int fd = -1;
     const char* path = ""; // for messages
     std::unique_ptr<char[]> buf;
-    std::size_t pos = 0; // first byte not yet handed out
-    std::size_t end = 0; // end of the cleaned bytes in buf
+    std::size_t pos = 0;     // first byte not yet handed out
+    std::size_t end = 0;     // end of the cleaned bytes in buf
     bool input_done = false; // end of file, Ctrl-Z or a read error was met
 
     TextReader() = default;

@@ -1,0 +1,198 @@
+// The file search: default and short forms, the top section, notices, counts,
+// and listings outside the usual format.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+using e2e::entry;
+using e2e::hit;
+
+const std::string kDateNotice = "\n_dir.lst date\tDec 21 04:01\n";
+
+std::string basic() {
+    return e2e::fixture("basic.lst");
+}
+
+TEST(FileSearch, DefaultFormInAndOutsideTheTopSection) {
+    e2e::Result r = e2e::run_with({"edit"}, basic());
+    EXPECT_EQ(r.out, hit("", "editors", "    512 Jan  1  1996") +
+                         hit("editors/", "qedit21.zip", "  12345 Feb  6  2008") +
+                         // a long name is never cut and pushes the size right
+                         "/pc/editors/a_very_long_editor_name.zip  123456 Dec  9 03:32\n" +
+                         hit("editors/dos/", "zevo_edit.zip", "   5000 Apr  1  1999"));
+    EXPECT_EQ(r.err, kDateNotice);
+    EXPECT_EQ(r.status, 4);
+}
+
+TEST(FileSearch, ShortFormIsOneLineForTheDownloadScript) {
+    e2e::Result r = e2e::run_with({"-s", "edit"}, basic());
+    EXPECT_EQ(r.out, ". editors editors qedit21.zip editors a_very_long_editor_name.zip "
+                     "editors/dos zevo_edit.zip \n");
+    EXPECT_EQ(r.err, kDateNotice);
+    EXPECT_EQ(r.status, 4);
+}
+
+TEST(FileSearch, MatchingIsCaseSensitiveAndSkipsTotalLines) {
+    struct Case {
+        std::string word, out;
+    };
+    const std::vector<Case> cases = {
+        {"Zevo", hit("editors/", "Zevo_Edit.zip", "    999 Mar  5 08:08")},
+        // "tzevo_edit_never_seen.zip" starts with 't' and is no entry
+        {"zevo", hit("editors/dos/", "zevo_edit.zip", "   5000 Apr  1  1999")},
+        {"_dir", hit("", "_dir.lst", "   4096 Dec 21 04:01")},
+        {"readme", hit("", "readme.1st", "     77 Feb 29  2000")},
+    };
+    for (const Case& c : cases) {
+        e2e::Result r = e2e::run_with({c.word}, basic());
+        EXPECT_EQ(r.out, c.out) << c.word;
+        EXPECT_EQ(r.err, kDateNotice) << c.word;
+        EXPECT_EQ(r.status, 1) << c.word;
+    }
+}
+
+TEST(FileSearch, NotFoundIsANoticeAndStatusZero) {
+    // "QQ" stands in columns 45 and 46 of a top-section line, before its name.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"nothing"}, {"-s", "nothing"}, {"QQ"}, {"-s", "QQ"}}) {
+        e2e::Result r = e2e::run_with(args, basic());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, kDateNotice + args.back() + " not found\n");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(FileSearch, EmptyStringMatchesEveryEntry) {
+    e2e::Result r = e2e::run_with({"-s", ""}, basic());
+    EXPECT_EQ(r.out, ". INDEX . _dir.lst . editors . readme.1st editors qedit21.zip editors "
+                     "Zevo_Edit.zip editors a_very_long_editor_name.zip editors dos "
+                     "editors/dos zevo_edit.zip \n");
+    EXPECT_EQ(r.status, 9);
+}
+
+TEST(FileSearch, UnixLineEndsReadLikeDosOnes) {
+    e2e::TempDir dir;
+    std::string text = e2e::read_file(basic());
+    std::erase(text, '\r');
+    const std::string unix_lst = dir.write("unix.lst", text);
+    for (const std::string word : {"edit", ""}) {
+        e2e::Result dos = e2e::run_with({word}, basic());
+        e2e::Result unix = e2e::run_with({word}, unix_lst);
+        EXPECT_EQ(unix.out, dos.out);
+        EXPECT_EQ(unix.err, dos.err);
+        EXPECT_EQ(unix.status, dos.status);
+    }
+}
+
+TEST(FileSearch, ExitStatusIsTheCountModulo256) {
+    e2e::TempDir dir;
+    for (int n : {255, 256, 300}) {
+        std::string text = "./many:\n";
+        for (int i = 0; i < n; ++i)
+            text += entry("file" + std::to_string(i) + ".zip") + "\n";
+        e2e::Result r = e2e::run_with({"-s", "file"}, dir.write("many", text));
+        EXPECT_EQ(r.status, n % 256) << n;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(FileSearch, LinesOutsideTheFormat) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string name, listing, word, out;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"header without a colon", "./nocolon\n" + entry("a.zip") + "\n", "a",
+         hit("nocolon/", "a.zip"), 1},
+        {"entry that ends at its name column", "./d:\n" + entry("") + "\n" + entry("b") + "\n", "",
+         hit("d/", "b"), 1},
+        {"top entry that ends before column 47", entry("") + "  \n", "", "", 0},
+        {"entry shorter than its size column", "./d:\nshort line\n", "", "", 0},
+        {"last line without a newline", "./d:\n" + entry("last.zip"), "zip", hit("d/", "last.zip"),
+         1},
+        {"carriage return inside a name", "./d:\r\n" + entry("qed\rit.zip") + "\r\n", "edit",
+         hit("d/", "qedit.zip"), 1},
+        {"Ctrl-Z ends the listing", "./d:\n" + entry("a.zip") + "\n\x1a" + entry("b.zip") + "\n",
+         "zip", hit("d/", "a.zip"), 1},
+        {"NUL is an ordinary byte", "./d:\n" + entry("nul\0edit.zip"s) + "\n", "edit",
+         hit("d/", "nul\0edit.zip"s), 1},
+        {"NUL in a header", "./d\0e:\n"s + entry("a.zip") + "\n", "a", hit("d\0e/"s, "a.zip"), 1},
+    };
+    e2e::TempDir dir;
+    for (const Case& c : cases) {
+        e2e::Result r = e2e::run_with({c.word}, dir.write("lst", c.listing));
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
+}
+
+TEST(FileSearch, LongLinesAreReadWhole) {
+    e2e::TempDir dir;
+    // Cut into 127-character pieces, this entry's tail would read as the header "./trap:".
+    std::string long_name =
+        std::string(127 - 45, 'n') + "./trap:" + std::string(200000, 'x') + "needle";
+    std::string exact_127 = std::string(127 - 45, 'e'); // the line is exactly 127 characters
+    const std::string lst =
+        dir.write("lst", "./d:\r\n" + entry(long_name) + "\r\n" + entry(exact_127) + "\r\n" +
+                             entry("after.zip") + "\r\n");
+    e2e::Result r = e2e::run_with({"-s", ""}, lst);
+    EXPECT_EQ(r.out, "d " + long_name + " d " + exact_127 + " d after.zip \n");
+    EXPECT_EQ(r.status, 3);
+
+    r = e2e::run_with({"needle"}, lst);
+    EXPECT_EQ(r.out, hit("d/", long_name));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(FileSearch, LineLongerThanTheCapEndsTheRun) {
+    e2e::TempDir dir;
+    const std::string lst =
+        dir.write("lst", "./d:\n" + entry("a.zip") + "\n" + std::string(4u << 20, 'x') + "y\n" +
+                             entry("b.zip") + "\n");
+    e2e::Result r = e2e::run_with({"zip"}, lst);
+    EXPECT_EQ(r.out, hit("d/", "a.zip"));
+    EXPECT_EQ(r.err, "orvdex: " + lst + ": a line is longer than 4194304 bytes\n");
+    EXPECT_EQ(r.status, 255);
+}
+
+TEST(FileSearch, LongSearchWordAndLongFileName) {
+    e2e::TempDir dir;
+    const std::string word(100000, 'w');
+    std::string long_dir = dir.path() + "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(long_dir.c_str(), 0700), 0);
+    std::string lst = long_dir + "/_dir.lst";
+    { std::ofstream(lst) << "./d:\n" << entry(word + ".zip") << "\n"; }
+    e2e::Result r = e2e::run_with({word}, lst);
+    EXPECT_EQ(r.out, hit("d/", word + ".zip"));
+    EXPECT_EQ(r.status, 1);
+    r = e2e::run_with({word + "w"}, lst);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, word + "w not found\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(FileSearch, FailedWritesAreFailures) {
+    struct Case {
+        e2e::Stdout kind;
+        std::string message;
+    };
+    for (const Case& c : {Case{e2e::Stdout::full, "No space left on device"},
+                          Case{e2e::Stdout::closed, "Bad file descriptor"}}) {
+        e2e::Invocation inv;
+        inv.args = {"edit"};
+        inv.env = {{"ORVEL_LST", basic()}};
+        inv.stdout_kind = c.kind;
+        e2e::Result r = e2e::run(inv);
+        EXPECT_EQ(r.err,
+                  kDateNotice + "orvdex: write error on standard output: " + c.message + "\n");
+        EXPECT_EQ(r.status, 255);
+    }
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+const char* const kIncorrect = "Incorrect command line: Invalid argument\n";
+const char* const kBadOption = "get command line option: Invalid argument\n";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string fixture(const std::string& name) {
+    return std::string(FIXTURE_DIR) + "/" + name;
+}
+std::string example(const std::string& name) {
+    return std::string(EXAMPLES_DIR) + "/" + name;
+}
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/orvdex-e2e-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::string cmd = "rm -rf '" + path_ + "'";
+    if (std::system(cmd.c_str()) != 0) {
+    }
+}
+
+std::string TempDir::write(const std::string& name, const std::string& content) {
+    std::string p = path_ + "/" + name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+}
+
+std::string entry(const std::string& name, const std::string& size_date, bool top) {
+    std::string line = "-rw-r--r--   1 orvel    " + size_date;
+    line += top ? "   " : " ";
+    return line + name;
+}
+
+std::string usage(const std::string& prefix) {
+    return "Usage: orvdex -[hsxldop] [string]\n"
+           "-h prints a help message\n"
+           "default gives output " +
+           prefix +
+           "directory/filename<CR>...\n"
+           "-s gives output directory filename directory filename ...\n"
+           "-x[p] gives description from INDEX ...\n"
+           "-l displays directory list only (not description) \n"
+           "-d[p] dirname displays files in specified directory\n"
+           "-o[p] prints lines of INDEX containing string (includes description)\n"
+           "-p causes pause after full screen\n"
+           "Index files are read from environment variables ORVEL_LST, ORVEL_IDX\n";
+}
+
+Result run(const Invocation& inv) {
+    TempDir dir;
+    const std::string in_path = dir.write("stdin", inv.input);
+    const std::string out_path = dir.path() + "/stdout";
+    const std::string err_path = dir.path() + "/stderr";
+
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : inv.env)
+        env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_strings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = inv.args;
+    args.insert(args.begin(), "orvdex");
+    std::vector<char*> argv;
+    for (auto& s : args)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        auto redirect = [](const char* path, int flags, int target) {
+            int fd = open(path, flags, 0600);
+            if (fd < 0 || dup2(fd, target) < 0) _exit(127);
+            if (fd != target) close(fd);
+        };
+        if (inv.stdin_kind == Stdin::closed)
+            close(0);
+        else
+            redirect(in_path.c_str(), O_RDONLY, 0);
+        if (inv.stdout_kind == Stdout::closed)
+            close(1);
+        else if (inv.stdout_kind == Stdout::full)
+            redirect("/dev/full", O_WRONLY, 1);
+        else
+            redirect(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
+        redirect(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+        execve(ORVDEX_BINARY, argv.data(), envp.data());
+        _exit(127);
+    }
+    Result r;
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    return r;
+}
+
+Result run_env(const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& env) {
+    Invocation inv;
+    inv.args = args;
+    inv.env = env;
+    return run(inv);
+}
+
+Result run_with(const std::vector<std::string>& args, const std::string& listing,
+                const std::string& index) {
+    Invocation inv;
+    inv.args = args;
+    inv.env["ORVEL_LST"] = listing;
+    if (!index.empty()) inv.env["ORVEL_IDX"] = index;
+    return run(inv);
+}
+
+} // namespace e2e
+
+namespace e2e {
+std::string hit(const std::string& where, const std::string& name, const std::string& size_date) {
+    std::string line = "/pc/" + where + name;
+    if (name.size() < 15) line.append(15 - name.size(), ' ');
+    line += ' ';
+    if (size_date.size() < 20) line.append(20 - size_date.size(), ' ');
+    return line + size_date + "\n";
+}
+} // namespace e2e

@@ -1,0 +1,70 @@
+// Runs the built orvdex binary with a chosen environment and standard streams.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+enum class Stdin { data, closed };
+enum class Stdout { capture, full, closed };
+
+struct Invocation {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env; // the whole environment of the run
+    std::string input;                      // standard input, when Stdin::data
+    Stdin stdin_kind = Stdin::data;
+    Stdout stdout_kind = Stdout::capture;
+};
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1; // exit status, or -1 if the process did not exit normally
+};
+
+Result run(const Invocation& inv);
+Result run_env(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+
+// Runs with ORVEL_LST (and ORVEL_IDX when given) naming these files.
+Result run_with(const std::vector<std::string>& args, const std::string& listing,
+                const std::string& index = "");
+
+std::string fixture(const std::string& name);
+std::string example(const std::string& name);
+std::string read_file(const std::string& path);
+
+// A directory of files made by one test, removed with it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string write(const std::string& name, const std::string& content);
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// An entry line in the listing's fixed columns: 24 unread characters, the
+// 20-character size and date, then the name at column 45 (47 in the top section).
+std::string entry(const std::string& name, const std::string& size_date = "   1234 Jan  2  1996",
+                  bool top = false);
+
+// The usage text with the given output prefix.
+std::string usage(const std::string& prefix = "/pc");
+extern const char* const kIncorrect;
+extern const char* const kBadOption;
+
+} // namespace e2e
+
+namespace e2e {
+inline const std::string kSizeDate = "   1234 Jan  2  1996";
+// A default-form result line: "/pc/" and the directory with its slash, the name
+// padded to 15, a blank, the size and date right-aligned in 20.
+std::string hit(const std::string& where, const std::string& name,
+                const std::string& size_date = kSizeDate);
+} // namespace e2e
