@@ -2,6 +2,8 @@
 
 #include "cli/run_state.h"
 #include "cli/usage_text.h"
+#include "lookup/directory_list.h"
+#include "lookup/index_line_search.h"
 #include "lookup/listing_scan.h"
 #include "output/diagnostics.h"
 
@@ -29,18 +31,13 @@ void hold_standard_streams() {
     }
 }
 
-std::int64_t not_built(char letter) {
-    err_printf("orvdex: -%c is not built yet\n", letter);
-    return -1;
-}
-
 std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     int c;
     while ((c = next_option(st.options, argc, argv, kOptionLetters)) != -1) {
         switch (c) {
         case 'd': st.directory_mode = true; break;
         case 'h': print_help(); return -1;
-        case 'l': return not_built('l');
+        case 'l': return list_directories(st);
         case 'o': st.index_search = true; break;
         case 'p': st.paging = true; break;
         case 's':
@@ -57,15 +54,11 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         return print_usage(st);
     }
     st.search = argv[argc - 1];
-    if (st.index_search) return not_built('o');
-    if (st.directory_mode) return not_built('d');
-    if (st.paging) return not_built('p');
+    if (st.index_search) return search_index_lines(st);
     if (open_data_file("ORVEL_LST", st.listing) < 0) return -1;
     st.current_dir.assign(1, '.');
-    if (st.show_description) {
-        if (open_data_file("ORVEL_IDX", st.index) < 0) return -1;
-        if (!st.show_short) return not_built('x');
-    }
+    // Opened even when -s or -d will not read it.
+    if (st.show_description && open_data_file("ORVEL_IDX", st.index) < 0) return -1;
     return scan_listing(st);
 }
 

@@ -1,7 +1,10 @@
 #include "lookup/listing_scan.h"
 
 #include "cli/run_state.h"
+#include "lookup/directory_section.h"
+#include "lookup/index_lookup.h"
 #include "output/diagnostics.h"
+#include "output/pager.h"
 
 namespace orvdex {
 
@@ -63,19 +66,36 @@ std::int64_t scan_listing(RunState& st) {
     while ((got = next_line(st.listing, line)) > 0) {
         const std::string_view text = line.text;
         const LineClass cls = classify_line(text, line.has_newline);
-        if (cls == LineClass::total || cls == LineClass::blank) continue;
+        if (cls == LineClass::total) continue;
+        if (cls == LineClass::blank && !st.directory_mode) continue;
         note_listing_date(text);
         if (cls == LineClass::header) {
             st.current_dir.assign(header_path(text));
             ++st.header_count;
+        }
+        if (st.directory_mode) {
+            if (!copy_section_line(st, line, cls)) return st.match_count;
+            if (st.out.failed) return -1;
             continue;
         }
+        if (cls == LineClass::header) continue;
         const std::size_t name_column = st.header_count != 0 ? kNameColumn : kTopNameColumn;
         if (text.size() <= name_column) continue; // no name: outside the format
         const std::string_view name = text.substr(name_column);
         if (name.find(st.search) == std::string_view::npos) continue;
         ++st.match_count;
+        std::string_view description;
+        if (st.show_description && !st.show_short) {
+            // A file missing from the INDEX means the two copies disagree: the run fails.
+            if (find_description(st, name, description) <= 0) return -1;
+        }
         write_result(st, name, columns(text, kSizeDateColumn, kSizeDateWidth));
+        if (!st.show_short) count_search_lines(st, 1);
+        if (st.show_description && !st.show_short) {
+            out_bytes(st.out, description);
+            out_bytes(st.out, "\n\n"); // the description's own newline, then an empty line
+            count_search_lines(st, 2);
+        }
         if (st.out.failed) return -1;
     }
     if (got < 0) return -1;

@@ -1,0 +1,13 @@
+// -o: every INDEX line that contains the string, in its name or its description.
+#pragma once
+
+#include <cstdint>
+
+namespace orvdex {
+
+struct RunState;
+
+// The number of lines written; -1 when none was, or the INDEX cannot be opened.
+std::int64_t search_index_lines(RunState& state);
+
+} // namespace orvdex

@@ -1,0 +1,232 @@
+// -p: the More prompt after each screenful, waiting for one character.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using e2e::entry;
+using e2e::hit;
+
+const std::string kPrompt = "-- More --    <CR> to continue, ^C to quit";
+
+std::string numbered(int i) {
+    return "f" + std::to_string(100 + i);
+}
+
+std::string listing(int n) {
+    std::string text = "./d:\n";
+    for (int i = 0; i < n; ++i)
+        text += entry(numbered(i)) + "\n";
+    return text;
+}
+
+std::string hits(int from, int to) {
+    std::string out;
+    for (int i = from; i < to; ++i)
+        out += hit("d/", numbered(i));
+    return out;
+}
+
+std::string copied(int from, int to) {
+    std::string out;
+    for (int i = from; i < to; ++i)
+        out += entry(numbered(i)) + "\n";
+    return out;
+}
+
+std::string index_for(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += numbered(i) + "            about " + numbered(i) + "\n";
+    return text;
+}
+
+TEST(Pager, ThresholdsOfBothRules) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        int entries;
+        std::string out;
+    };
+    std::string x8;
+    for (int i = 0; i < 8; ++i)
+        x8 += hit("d/", numbered(i)) + "about " + numbered(i) + "\n\n";
+    const std::vector<Case> cases = {
+        {"22 results", {"-p", "f"}, 22, hits(0, 22)},
+        {"23 results", {"-p", "f"}, 23, hits(0, 23) + kPrompt},
+        {"47 results",
+         {"-p", "f"},
+         47,
+         hits(0, 23) + kPrompt + hits(23, 46) + kPrompt + hits(46, 47)},
+        {"no paging", {"f"}, 47, hits(0, 47)},
+        {"short form never pauses",
+         {"-ps", "f"},
+         30,
+         [] {
+             std::string s;
+             for (int i = 0; i < 30; ++i)
+                 s += "d " + numbered(i) + " ";
+             return s + "\n";
+         }()},
+        {"descriptions: after the eighth",
+         {"-xp", "f"},
+         9,
+         x8 + kPrompt + hit("d/", numbered(8)) + "about " + numbered(8) + "\n\n"},
+        {"-d 23 lines", {"-dp", "d"}, 23, copied(0, 23)},
+        {"-d 24 lines", {"-dp", "d"}, 24, copied(0, 24) + kPrompt},
+        {"-d 49 lines",
+         {"-pd", "d"},
+         49,
+         copied(0, 24) + kPrompt + copied(24, 48) + kPrompt + copied(48, 49)},
+        {"-d -s pauses too", {"-dps", "d"}, 25, copied(0, 24) + kPrompt + copied(24, 25) + "\n"},
+    };
+    e2e::TempDir dir;
+    for (const Case& c : cases) {
+        e2e::Result r = e2e::run_with(c.args, dir.write("lst", listing(c.entries)),
+                                      dir.write("idx", index_for(c.entries)));
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.status, c.entries) << c.name;
+    }
+}
+
+TEST(Pager, IndexLineSearchAndClosedInput) {
+    e2e::TempDir dir;
+    const std::string idx = dir.write("idx", index_for(25));
+    const std::string all = e2e::read_file(idx);
+    const std::string first24 = all.substr(0, all.find("f124"));
+    for (e2e::Stdin kind : {e2e::Stdin::data, e2e::Stdin::closed}) {
+        e2e::Invocation inv;
+        inv.args = {"-op", "about"};
+        inv.env = {{"ORVEL_IDX", idx}};
+        inv.stdin_kind = kind;
+        e2e::Result r = e2e::run(inv);
+        EXPECT_EQ(r.out, first24 + kPrompt + all.substr(first24.size()));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 25);
+    }
+}
+
+// A running orvdex with its standard input and output on descriptors of ours.
+struct Child {
+    pid_t pid = -1;
+    int to_child = -1;   // its standard input
+    int from_child = -1; // its standard output (and, on a terminal, the echo)
+};
+
+// Reads what arrives within `ms` milliseconds of quiet.
+std::string read_for(int fd, int ms) {
+    std::string got;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// Reads until `count` prompts have arrived, or 10 s have passed.
+std::string read_prompts(int fd, int count) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto prompts = [&] {
+        int n = 0;
+        for (std::size_t at = got.find(kPrompt); at != std::string::npos;
+             at = got.find(kPrompt, at + 1))
+            ++n;
+        return n;
+    };
+    while (prompts() < count && std::chrono::steady_clock::now() < deadline)
+        got += read_for(fd, 100);
+    return got;
+}
+
+bool still_running(pid_t pid) {
+    int status;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+int wait_exit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Pager, EachPromptTakesOneCharacter) {
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", listing(200));
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        std::string env = "ORVEL_LST=" + lst;
+        char* envp[] = {env.data(), nullptr};
+        char* argv[] = {const_cast<char*>("orvdex"), const_cast<char*>("-p"),
+                        const_cast<char*>("f"), nullptr};
+        execve(ORVDEX_BINARY, argv, envp);
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // "abc" and Enter at the first prompt satisfy it and the next three.
+    ASSERT_EQ(write(in[1], "abc\n", 4), 4);
+    std::string got = read_prompts(out[0], 5);
+    EXPECT_EQ(got, hits(0, 23) + kPrompt + hits(23, 46) + kPrompt + hits(46, 69) + kPrompt +
+                       hits(69, 92) + kPrompt + hits(92, 115) + kPrompt);
+    got += read_for(out[0], 300);
+    EXPECT_TRUE(still_running(pid)) << "the fifth prompt should wait";
+    close(in[1]); // end of input satisfies every prompt at once
+    got += read_for(out[0], 5000);
+    close(out[0]);
+    EXPECT_EQ(wait_exit(pid), 200);
+    EXPECT_EQ(got.size(), hits(0, 200).size() + 8 * kPrompt.size());
+}
+
+TEST(Pager, AtATerminal) {
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", listing(30));
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string env = "ORVEL_LST=" + lst;
+        char* envp[] = {env.data(), nullptr};
+        char* argv[] = {const_cast<char*>("orvdex"), const_cast<char*>("-p"),
+                        const_cast<char*>("f"), nullptr};
+        execve(ORVDEX_BINARY, argv, envp);
+        _exit(127);
+    }
+    auto unix_ends = [](std::string s) {
+        std::erase(s, '\r');
+        return s;
+    };
+    // The prompt is on the screen while the program waits.
+    std::string screen = read_prompts(master, 1);
+    screen += read_for(master, 300);
+    EXPECT_EQ(unix_ends(screen), hits(0, 23) + kPrompt);
+    EXPECT_TRUE(still_running(pid));
+
+    // Enter continues; its echo ends the prompt's line.
+    ASSERT_EQ(write(master, "\r", 1), 1);
+    std::string rest = read_for(master, 2000);
+    EXPECT_EQ(unix_ends(rest), "\n" + hits(23, 30));
+    EXPECT_EQ(wait_exit(pid), 30);
+    close(master);
+}
+
+} // namespace
