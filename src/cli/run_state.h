@@ -34,7 +34,12 @@ struct RunState {
     bool in_target = false;
 
     // INDEX lookup: lines read by every lookup of the run, for the date check.
+    // Past four the count no longer matters, and filtered lookups stop keeping it.
     std::int64_t index_lines_examined = 0;
+
+    // Look at every line, never only at those the line filter picks out: the
+    // measure the filtered scans are tested against.
+    bool plain_scan = false;
 };
 
 } // namespace orvdex

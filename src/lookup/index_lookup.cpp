@@ -42,8 +42,16 @@ int find_description(RunState& st, std::string_view name, std::string_view& desc
     bool date_seen = false;
     TextLine line;
     int got;
-    while ((got = next_line(st.index, line)) > 0) {
-        check_date(st, line.text, date_seen);
+    for (;;) {
+        // Past the date lines, only a line that holds the name can be its line.
+        if (st.index_lines_examined >= kDateLines && !st.plain_scan && reader_try_raw(st.index)) {
+            got = next_filtered_line(st.index, LineFilter{name}, line);
+            if (got == 2) continue; // every line through next_line from here on
+        } else {
+            got = next_line(st.index, line);
+            if (got > 0) check_date(st, line.text, date_seen);
+        }
+        if (got <= 0) break;
         if (is_line_of(line.text, name)) {
             description = from_description_column(line.text);
             return 1;

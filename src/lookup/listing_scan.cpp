@@ -60,51 +60,93 @@ std::string_view header_path(std::string_view text) {
     return colon == std::string_view::npos ? rest : rest.substr(0, colon);
 }
 
-std::int64_t scan_listing(RunState& st) {
-    TextLine line;
-    int got;
-    while ((got = next_line(st.listing, line)) > 0) {
-        const std::string_view text = line.text;
-        const LineClass cls = classify_line(text, line.has_newline);
-        if (cls == LineClass::total) continue;
-        if (cls == LineClass::blank && !st.directory_mode) continue;
-        note_listing_date(text);
-        if (cls == LineClass::header) {
-            st.current_dir.assign(header_path(text));
-            ++st.header_count;
-        }
-        if (st.directory_mode) {
-            if (!copy_section_line(st, line, cls)) return st.match_count;
-            if (st.out.failed) return -1;
-            continue;
-        }
-        if (cls == LineClass::header) continue;
-        const std::size_t name_column = st.header_count != 0 ? kNameColumn : kTopNameColumn;
-        if (text.size() <= name_column) continue; // no name: outside the format
-        const std::string_view name = text.substr(name_column);
-        if (name.find(st.search) == std::string_view::npos) continue;
-        ++st.match_count;
-        std::string_view description;
-        if (st.show_description && !st.show_short) {
-            // A file missing from the INDEX means the two copies disagree: the run fails.
-            if (find_description(st, name, description) <= 0) return -1;
-        }
-        write_result(st, name, columns(text, kSizeDateColumn, kSizeDateWidth));
-        if (!st.show_short) count_search_lines(st, 1);
-        if (st.show_description && !st.show_short) {
-            out_bytes(st.out, description);
-            out_bytes(st.out, "\n\n"); // the description's own newline, then an empty line
-            count_search_lines(st, 2);
-        }
-        if (st.out.failed) return -1;
+namespace {
+
+enum class Step { next, stop, fail };
+
+// One line of the listing, in every mode; `stop` ends the scan with match_count.
+Step scan_line(RunState& st, const TextLine& line) {
+    const std::string_view text = line.text;
+    const LineClass cls = classify_line(text, line.has_newline);
+    if (cls == LineClass::total) return Step::next;
+    if (cls == LineClass::blank && !st.directory_mode) return Step::next;
+    note_listing_date(text);
+    if (cls == LineClass::header) {
+        st.current_dir.assign(header_path(text));
+        ++st.header_count;
     }
-    if (got < 0) return -1;
+    if (st.directory_mode) {
+        if (!copy_section_line(st, line, cls)) return Step::stop;
+        return st.out.failed ? Step::fail : Step::next;
+    }
+    if (cls == LineClass::header) return Step::next;
+    const std::size_t name_column = st.header_count != 0 ? kNameColumn : kTopNameColumn;
+    if (text.size() <= name_column) return Step::next; // no name: outside the format
+    const std::string_view name = text.substr(name_column);
+    if (name.find(st.search) == std::string_view::npos) return Step::next;
+    ++st.match_count;
+    std::string_view description;
+    if (st.show_description && !st.show_short) {
+        // A file missing from the INDEX means the two copies disagree: the run fails.
+        if (find_description(st, name, description) <= 0) return Step::fail;
+    }
+    write_result(st, name, columns(text, kSizeDateColumn, kSizeDateWidth));
+    if (!st.show_short) count_search_lines(st, 1);
+    if (st.show_description && !st.show_short) {
+        out_bytes(st.out, description);
+        out_bytes(st.out, "\n\n"); // the description's own newline, then an empty line
+        count_search_lines(st, 2);
+    }
+    return st.out.failed ? Step::fail : Step::next;
+}
+
+std::int64_t finish_listing(RunState& st) {
     if (st.show_short && st.match_count != 0) out_char(st.out, '\n');
     if (st.match_count == 0) {
         err_bytes(st.search);
         err_bytes(" not found\n");
     }
     return st.match_count;
+}
+
+// Only lines that hold a '/', "_dir.lst", the search string, or bytes that the
+// text rules change can do anything in a search: the filter finds just those.
+std::int64_t scan_filtered(RunState& st) {
+    const LineFilter filter{st.search, true, true};
+    TextLine line;
+    int got;
+    while ((got = next_filtered_line(st.listing, filter, line)) == 1) {
+        switch (scan_line(st, line)) {
+        case Step::next: break;
+        case Step::stop: return st.match_count;
+        case Step::fail: return -1;
+        }
+    }
+    if (got == 2) return scan_listing_plain(st);
+    return finish_listing(st);
+}
+
+} // namespace
+
+std::int64_t scan_listing_plain(RunState& st) {
+    TextLine line;
+    int got;
+    while ((got = next_line(st.listing, line)) > 0) {
+        switch (scan_line(st, line)) {
+        case Step::next: break;
+        case Step::stop: return st.match_count;
+        case Step::fail: return -1;
+        }
+    }
+    if (got < 0) return -1;
+    return finish_listing(st);
+}
+
+std::int64_t scan_listing(RunState& st) {
+    // -d copies every line of its section; an empty string matches every entry.
+    if (st.plain_scan || st.directory_mode || st.search.empty() || !reader_try_raw(st.listing))
+        return scan_listing_plain(st);
+    return scan_filtered(st);
 }
 
 } // namespace orvdex

@@ -22,8 +22,25 @@ int line_too_long(TextReader& r) {
     return -1;
 }
 
+// Cleans bytes as next_line needs them: up to a Ctrl-Z, without carriage returns.
+std::size_t clean_block(TextReader& r, char* fresh, std::size_t len) {
+    if (const void* z = std::memchr(fresh, kCtrlZ, len)) {
+        len = static_cast<std::size_t>(static_cast<const char*>(z) - fresh);
+        r.input_done = true;
+    }
+    return strip_carriage_returns(fresh, len);
+}
+
+// Hands what is left of the buffer over to next_line, for good.
+void leave_raw(TextReader& r) {
+    if (r.raw) r.end = r.pos + clean_block(r, r.buf.get() + r.pos, r.end - r.pos);
+    r.raw = false;
+    r.plain_only = true;
+}
+
 // Appends one block after the unfinished line, which moves to the front.
 void refill(TextReader& r) {
+    if (r.input_done) return; // never read past a Ctrl-Z
     std::size_t keep = r.end - r.pos;
     if (r.pos != 0) {
         std::memmove(r.buf.get(), r.buf.get() + r.pos, keep);
@@ -41,13 +58,16 @@ void refill(TextReader& r) {
         r.input_done = true;
         return;
     }
-    char* fresh = r.buf.get() + r.end;
-    std::size_t len = static_cast<std::size_t>(n);
-    if (const void* z = std::memchr(fresh, kCtrlZ, len)) {
-        len = static_cast<std::size_t>(static_cast<const char*>(z) - fresh);
-        r.input_done = true;
-    }
-    r.end += strip_carriage_returns(fresh, len);
+    const std::size_t len = static_cast<std::size_t>(n);
+    r.end += r.raw ? len : clean_block(r, r.buf.get() + r.end, len);
+}
+
+// Whether a raw line reads the same cleaned: no Ctrl-Z, and no carriage return
+// but one just before the newline.
+bool reads_as_is(std::string_view raw) {
+    if (std::memchr(raw.data(), kCtrlZ, raw.size()) != nullptr) return false;
+    const void* cr = std::memchr(raw.data(), '\r', raw.size());
+    return cr == nullptr || cr == raw.data() + raw.size() - 1;
 }
 
 } // namespace
@@ -96,6 +116,52 @@ bool text_reader_open(TextReader& reader, const char* path) {
     }
     text_reader_attach(reader, fd, path);
     return true;
+}
+
+bool reader_try_raw(TextReader& reader) {
+    if (reader.plain_only) return false;
+    reader.raw = true; // what is already in the buffer was cleaned, and stays valid
+    return true;
+}
+
+int next_filtered_line(TextReader& r, const LineFilter& filter, TextLine& line) {
+    for (;;) {
+        char* p = r.buf.get() + r.pos;
+        const std::size_t avail = r.end - r.pos;
+        const char* last_nl = static_cast<const char*>(::memrchr(p, '\n', avail));
+        if (last_nl == nullptr) {
+            if (r.input_done && avail == 0) return 0;
+            if (r.input_done || avail > kMaxLine) break; // next_line knows these cases
+            refill(r);
+            continue;
+        }
+        // Only complete lines; a stretch longer than any line may be is left to
+        // next_line, which measures each line.
+        const std::size_t span = static_cast<std::size_t>(last_nl - p) + 1;
+        if (span > kMaxLine) break;
+        const std::size_t at = find_candidate(p, 0, span, filter);
+        if (at == span) {
+            r.pos += span;
+            refill(r);
+            continue;
+        }
+        const char* before = static_cast<const char*>(::memrchr(p, '\n', at));
+        const std::size_t start = before == nullptr ? 0 : static_cast<std::size_t>(before - p) + 1;
+        const std::size_t stop = static_cast<std::size_t>(
+            static_cast<const char*>(std::memchr(p + at, '\n', span - at)) - p);
+        std::string_view text(p + start, stop - start);
+        if (!reads_as_is(text)) {
+            r.pos += start;
+            break;
+        }
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        line.text = text;
+        line.has_newline = true;
+        r.pos += stop + 1;
+        return 1;
+    }
+    leave_raw(r);
+    return 2;
 }
 
 int next_line(TextReader& r, TextLine& line) {

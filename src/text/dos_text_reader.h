@@ -2,6 +2,8 @@
 // file, and each line is handed out as a view into one fixed read buffer.
 #pragma once
 
+#include "text/line_filter.h"
+
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -22,8 +24,12 @@ struct TextReader {
     const char* path = ""; // for messages
     std::unique_ptr<char[]> buf;
     std::size_t pos = 0;     // first byte not yet handed out
-    std::size_t end = 0;     // end of the cleaned bytes in buf
+    std::size_t end = 0;     // end of the bytes read into buf
     bool input_done = false; // end of file, Ctrl-Z or a read error was met
+    // Raw: blocks are kept as read, and next_filtered_line cleans only the lines
+    // it hands out. Otherwise every block is cleaned as it arrives.
+    bool raw = false;
+    bool plain_only = false; // a raw scan met something it leaves to next_line
 
     TextReader() = default;
     TextReader(const TextReader&) = delete;
@@ -40,6 +46,16 @@ void text_reader_attach(TextReader& reader, int fd, const char* path);
 // 1: a line is in `line`; 0: end of file; -1: a line longer than kMaxLine
 // (the message is already on standard error).
 int next_line(TextReader& reader, TextLine& line);
+
+// Switches to raw blocks; false once the reader has had to leave them.
+bool reader_try_raw(TextReader& reader);
+
+// The next line that may hold what `filter` looks for, skipping the rest unread
+// by the caller. 1: a line is in `line`, cleaned as next_line would hand it out;
+// 0: end of file; 2: the reader met a carriage return inside a line, a Ctrl-Z,
+// a line too long or the file's last line without a newline, and has gone back
+// to next_line, which the caller must use from here on.
+int next_filtered_line(TextReader& reader, const LineFilter& filter, TextLine& line);
 
 // Removes every '\r' from s[0, n) in place; returns the new length.
 std::size_t strip_carriage_returns(char* s, std::size_t n);
