@@ -82,8 +82,12 @@ int open_data_file(const char* variable, TextReader& reader) {
 }
 
 std::int64_t run(int argc, char* argv[]) {
-    hold_standard_streams();
     RunState st;
+    return run_with(st, argc, argv);
+}
+
+std::int64_t run_with(RunState& st, int argc, char* argv[]) {
+    hold_standard_streams();
     writer_init(st.out);
     std::int64_t result = run_mode(st, argc, argv);
     out_flush(st.out);

@@ -129,8 +129,10 @@ find_avx512(const char* s, std::size_t q, std::size_t end, const LineFilter& f) 
 
 using Finder = std::size_t (*)(const char*, std::size_t, std::size_t, const LineFilter&);
 
+// One finder for each combination of the optional tests, so that none is tested
+// inside the loop.
 struct FinderSet {
-    Finder both, slashes, listing_name, plain;
+    Finder both, slashes, listing_name, needle_only;
 };
 
 template <bool S, bool L>
@@ -146,16 +148,31 @@ std::size_t call_avx512(const char* s, std::size_t q, std::size_t e, const LineF
     return find_avx512<S, L>(s, q, e, f);
 }
 
-FinderSet widest_finders() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw"))
+FinderSet finders_of(FilterWidth width) {
+    switch (width) {
+    case FilterWidth::avx512:
         return {call_avx512<true, true>, call_avx512<true, false>, call_avx512<false, true>,
                 call_avx512<false, false>};
-    if (__builtin_cpu_supports("avx2"))
+    case FilterWidth::avx2:
         return {call_avx2<true, true>, call_avx2<true, false>, call_avx2<false, true>,
                 call_avx2<false, false>};
-    return {call_sse2<true, true>, call_sse2<true, false>, call_sse2<false, true>,
-            call_sse2<false, false>};
+    default:
+        return {call_sse2<true, true>, call_sse2<true, false>, call_sse2<false, true>,
+                call_sse2<false, false>};
+    }
+}
+
+FilterWidth widest() {
+    if (filter_width_supported(FilterWidth::avx512)) return FilterWidth::avx512;
+    if (filter_width_supported(FilterWidth::avx2)) return FilterWidth::avx2;
+    return FilterWidth::sse2;
+}
+
+std::size_t find_with(const FinderSet& finders, const char* s, std::size_t from, std::size_t end,
+                      const LineFilter& f) {
+    const Finder find = f.slashes ? (f.listing_name ? finders.both : finders.slashes)
+                                  : (f.listing_name ? finders.listing_name : finders.needle_only);
+    return find(s, from, end, f);
 }
 
 #endif
@@ -169,12 +186,32 @@ std::size_t find_candidate_portable(const char* s, std::size_t from, std::size_t
     return end;
 }
 
+bool filter_width_supported(FilterWidth width) {
+#if ORVDEX_X86
+    __builtin_cpu_init();
+    switch (width) {
+    case FilterWidth::avx512: return __builtin_cpu_supports("avx512bw");
+    case FilterWidth::avx2: return __builtin_cpu_supports("avx2");
+    default: return true;
+    }
+#else
+    return width == FilterWidth::portable;
+#endif
+}
+
+std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,
+                                    std::size_t end, const LineFilter& f) {
+#if ORVDEX_X86
+    if (width != FilterWidth::portable) return find_with(finders_of(width), s, from, end, f);
+#endif
+    (void)width;
+    return find_candidate_portable(s, from, end, f);
+}
+
 std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
 #if ORVDEX_X86
-    static const FinderSet finders = widest_finders();
-    const Finder find = f.slashes ? (f.listing_name ? finders.both : finders.slashes)
-                                  : (f.listing_name ? finders.listing_name : finders.plain);
-    return find(s, from, end, f);
+    static const FinderSet finders = finders_of(widest());
+    return find_with(finders, s, from, end, f);
 #else
     return find_candidate_portable(s, from, end, f);
 #endif

@@ -22,4 +22,10 @@ std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, con
 std::size_t find_candidate_portable(const char* s, std::size_t from, std::size_t end,
                                     const LineFilter& f);
 
+// The vector widths find_candidate may use; it takes the widest this machine has.
+enum class FilterWidth { portable, sse2, avx2, avx512 };
+bool filter_width_supported(FilterWidth width);
+std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,
+                                    std::size_t end, const LineFilter& f);
+
 } // namespace orvdex

@@ -1,0 +1,209 @@
+// The filtered scans (search, -x lookups, -o) must answer exactly as the scans
+// that look at every line: same output, notices and result on any input.
+#include "cli/run_driver.h"
+#include "cli/run_state.h"
+#include "text/line_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    std::string out, err;
+    std::int64_t result;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spill(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// One in-process run with standard input empty and the two outputs in files.
+Outcome run_once(const std::vector<std::string>& args, bool plain) {
+    const std::string tag = std::to_string(getpid());
+    const std::string out_path = "/tmp/orvdex-paths-out." + tag, err_path = "/tmp/orvdex-paths-err." + tag;
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), "orvdex");
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    const int saved[3] = {dup(0), dup(1), dup(2)};
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::int64_t result;
+    {
+        orvdex::RunState st;
+        st.plain_scan = plain;
+        result = orvdex::run_with(st, static_cast<int>(words.size()), argv.data());
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        dup2(saved[fd], fd);
+        close(saved[fd]);
+    }
+    close(in);
+    close(out);
+    close(err);
+    Outcome outcome{slurp(out_path), slurp(err_path), result};
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    return outcome;
+}
+
+void expect_same(const std::vector<std::string>& args, const std::string& what) {
+    Outcome plain = run_once(args, true), filtered = run_once(args, false);
+    EXPECT_EQ(filtered.result, plain.result) << what;
+    EXPECT_EQ(filtered.err, plain.err) << what;
+    ASSERT_EQ(filtered.out, plain.out) << what;
+}
+
+// Makes listings and INDEXes of every kind of line, in step or not.
+struct Maker {
+    std::mt19937_64 rng;
+    explicit Maker(std::uint64_t seed) : rng(seed) {}
+    std::size_t below(std::size_t n) { return static_cast<std::size_t>(rng() % n); }
+    bool one_in(std::size_t n) { return below(n) == 0; }
+
+    std::string name() {
+        static const char* const parts[] = {"edit", "zip", "ed", "it", "_dir.lst", "a", "b", "/",
+                                            "x", "qedit", "tab\t", "dir", "_d", "lst", "t"};
+        std::string n;
+        for (std::size_t i = 0, k = 1 + below(4); i < k; ++i) n += parts[below(15)];
+        if (one_in(30)) n += std::string(1, '\0');
+        if (one_in(200)) n += std::string(100 + below(300), 'n'); // past 127
+        return n;
+    }
+
+    std::string entry(const std::string& n, bool top) {
+        std::string line = "-rw-r--r--   1 orvel       1234 Jan  2  1996";
+        line += top ? "   " : " ";
+        return line + n;
+    }
+
+    // A stray carriage return or Ctrl-Z here and there, when the file allows damage.
+    std::string damage(std::string line, bool damaged) {
+        if (!damaged) return line;
+        if (one_in(40)) line.insert(below(line.size() + 1), "\r");
+        if (one_in(3000)) line.insert(below(line.size() + 1), "\x1a");
+        return line;
+    }
+
+    void make(std::size_t lines, bool dos, bool damaged, std::string& lst, std::string& idx) {
+        const std::string eol = dos ? "\r\n" : "\n";
+        idx = one_in(2) ? "header\n" : "";
+        idx += "Date:           Mon Dec 21 04:00:02 2026" + eol;
+        bool top = true;
+        for (std::size_t i = 0; i < lines; ++i) {
+            std::string line;
+            const std::size_t kind = below(100);
+            if (kind < 3) {
+                line = "./" + name() + (one_in(20) ? "" : ":");
+                top = false;
+            } else if (kind < 5) {
+                line = "total " + std::to_string(below(1000));
+            } else if (kind < 7) {
+                line = "";
+            } else if (kind < 8) {
+                line = std::string(below(50), 'q'); // too short for a name
+            } else {
+                const std::string n = name();
+                line = entry(n, top);
+                if (!one_in(50)) idx += n + (one_in(3) ? "\t" : "            ") + "about " + n + eol;
+            }
+            lst += damage(line, damaged) + eol;
+        }
+        if (one_in(3)) lst += entry("last_line_without_newline_edit", top);
+        if (one_in(2)) idx += "unterminated edit line";
+    }
+};
+
+const std::vector<std::string> kNeedles = {"edit", "e", "it", "_dir.lst", "/", "_", "t", "zip",
+                                           "qedit", "\t", "x", "ed", std::string(70, 'n'),
+                                           "lst", "a_dir", "dir.", "ab"};
+
+TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
+    const std::string tag = std::to_string(getpid());
+    const std::string lst_path = "/tmp/orvdex-paths.lst." + tag, idx_path = "/tmp/orvdex-paths.idx." + tag;
+    setenv("ORVEL_LST", lst_path.c_str(), 1);
+    setenv("ORVEL_IDX", idx_path.c_str(), 1);
+    for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+        Maker m(seed);
+        std::string lst, idx;
+        const bool dos = seed % 2 == 0, damaged = seed % 3 == 0;
+        // Some listings span several read blocks; one holds a line longer than a block.
+        const std::size_t lines = seed % 8 == 0 ? 60000 : 300 + m.below(2000);
+        m.make(lines, dos, damaged, lst, idx);
+        if (seed == 16) lst.insert(lst.size() / 2, "./" + std::string(1u << 21, 'L') + ":\n");
+        spill(lst_path, lst);
+        spill(idx_path, idx);
+        // The long listings take a few needles only: each run reads them whole twice.
+        const std::size_t needles = lines > 10000 ? 5 : kNeedles.size();
+        for (std::size_t n = 0; n < needles; ++n) {
+            const std::string& needle = kNeedles[n];
+            for (const auto& opts : std::vector<std::vector<std::string>>{
+                     {}, {"-s"}, {"-x"}, {"-xs"}, {"-o"}, {"-xp"}}) {
+                std::vector<std::string> args = opts;
+                args.push_back(needle);
+                expect_same(args, "seed " + std::to_string(seed) + " " + testing::PrintToString(args));
+            }
+        }
+    }
+    unsetenv("ORVEL_LST");
+    unsetenv("ORVEL_IDX");
+    unlink(lst_path.c_str());
+    unlink(idx_path.c_str());
+}
+
+TEST(ScanPaths, SampleFiles) {
+    setenv("ORVEL_LST", EXAMPLES_DIR "/_dir.lst", 1);
+    setenv("ORVEL_IDX", EXAMPLES_DIR "/INDEX", 1);
+    for (const std::string needle : {"edit", "zevo", "Zevo", ".zip", "INDEX", "_dir.lst", "s"})
+        for (const std::string opt : {"-x", "-s", "-o", "-p"}) expect_same({opt, needle}, opt + " " + needle);
+    unsetenv("ORVEL_LST");
+    unsetenv("ORVEL_IDX");
+}
+
+TEST(LineFilter, WideVersionsFindWhatTheByteByByteOneFinds) {
+    std::mt19937_64 rng(7);
+    const std::string alphabet = "ab_dt/\r\n\x1a.x";
+    for (int round = 0; round < 400; ++round) {
+        std::string s(1 + rng() % 700, ' ');
+        for (char& c : s) c = alphabet[rng() % alphabet.size()];
+        std::string needle(1 + rng() % 12, ' ');
+        for (char& c : needle) c = alphabet[rng() % 6];
+        const orvdex::LineFilter f{needle, rng() % 2 == 0, rng() % 2 == 0};
+        for (std::size_t from = 0; from < s.size(); from += 1 + rng() % 5) {
+            const std::size_t end = from + rng() % (s.size() - from + 1);
+            const std::size_t expected = orvdex::find_candidate_portable(s.data(), from, end, f);
+            ASSERT_EQ(orvdex::find_candidate(s.data(), from, end, f), expected);
+            for (auto width : {orvdex::FilterWidth::sse2, orvdex::FilterWidth::avx2,
+                               orvdex::FilterWidth::avx512}) {
+                if (!orvdex::filter_width_supported(width)) continue;
+                ASSERT_EQ(orvdex::find_candidate_at_width(width, s.data(), from, end, f), expected)
+                    << "width " << static_cast<int>(width) << " round " << round << " " << from
+                    << " " << end;
+            }
+        }
+    }
+}
+
+} // namespace
