@@ -6,6 +6,8 @@
 #include "output/diagnostics.h"
 #include "output/pager.h"
 
+#include <cstring>
+
 namespace orvdex {
 
 namespace {
@@ -23,6 +25,16 @@ void note_listing_date(std::string_view text) {
     err_bytes("\n");
 }
 
+char* put(char* at, std::string_view text) {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char* pad(char* at, std::size_t n) {
+    std::memset(at, ' ', n);
+    return at + n;
+}
+
 void write_result(RunState& st, std::string_view name, std::string_view size_date) {
     StdoutWriter& out = st.out;
     const bool top = st.header_count == 0;
@@ -34,9 +46,30 @@ void write_result(RunState& st, std::string_view name, std::string_view size_dat
         out_char(out, ' ');
         return;
     }
-    out_bytes(out, "/pc/");
+    // "/pc/%s%s%-15s %20s\n", formatted straight into the output block: printf
+    // would stop at a NUL byte in a name.
+    const std::string_view dir = top ? std::string_view() : std::string_view(st.current_dir);
+    const std::size_t name_pad = name.size() < kNameWidth ? kNameWidth - name.size() : 0;
+    const std::size_t size_pad =
+        size_date.size() < kSizeDateWidth ? kSizeDateWidth - size_date.size() : 0;
+    const std::size_t n = 4 + dir.size() + (top ? 0 : 1) + name.size() + name_pad + 1 + size_pad +
+                          size_date.size() + 1;
+    if (char* at = out_reserve(out, n)) {
+        at = put(at, "/pc/");
+        if (!top) {
+            at = put(at, dir);
+            *at++ = '/';
+        }
+        at = pad(put(at, name), name_pad);
+        *at++ = ' ';
+        at = put(pad(at, size_pad), size_date);
+        *at = '\n';
+        out_commit(out, n);
+        return;
+    }
+    out_bytes(out, "/pc/"); // longer than a whole block
     if (!top) {
-        out_bytes(out, st.current_dir);
+        out_bytes(out, dir);
         out_char(out, '/');
     }
     out_left(out, name, kNameWidth);
@@ -126,6 +159,22 @@ std::int64_t scan_filtered(RunState& st) {
     return finish_listing(st);
 }
 
+// -d copies every line of its section, and an empty string matches every entry:
+// every line is needed, but the text rules need not be applied to each.
+std::int64_t scan_every_line(RunState& st) {
+    TextLine line;
+    int got;
+    while ((got = next_raw_line(st.listing, line)) == 1) {
+        switch (scan_line(st, line)) {
+        case Step::next: break;
+        case Step::stop: return st.match_count;
+        case Step::fail: return -1;
+        }
+    }
+    if (got == 2) return scan_listing_plain(st);
+    return finish_listing(st);
+}
+
 } // namespace
 
 std::int64_t scan_listing_plain(RunState& st) {
@@ -143,9 +192,8 @@ std::int64_t scan_listing_plain(RunState& st) {
 }
 
 std::int64_t scan_listing(RunState& st) {
-    // -d copies every line of its section; an empty string matches every entry.
-    if (st.plain_scan || st.directory_mode || st.search.empty() || !reader_try_raw(st.listing))
-        return scan_listing_plain(st);
+    if (st.plain_scan || !reader_try_raw(st.listing)) return scan_listing_plain(st);
+    if (st.directory_mode || st.search.empty()) return scan_every_line(st);
     return scan_filtered(st);
 }
 

@@ -53,6 +53,17 @@ void out_bytes(StdoutWriter& out, std::string_view text) {
     through_if_terminal(out);
 }
 
+char* out_reserve(StdoutWriter& out, std::size_t n) {
+    if (out.failed || n > kOutputBlock) return nullptr;
+    if (n > kOutputBlock - out.len) out_flush(out);
+    return out.failed ? nullptr : out.buf.get() + out.len;
+}
+
+void out_commit(StdoutWriter& out, std::size_t n) {
+    out.len += n;
+    through_if_terminal(out);
+}
+
 void out_char(StdoutWriter& out, char c) {
     out_bytes(out, std::string_view(&c, 1));
 }

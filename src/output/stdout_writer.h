@@ -28,4 +28,9 @@ void out_left(StdoutWriter& out, std::string_view text, std::size_t width);
 void out_right(StdoutWriter& out, std::string_view text, std::size_t width);
 void out_flush(StdoutWriter& out);
 
+// Room for n more bytes in the block, to format into directly; nullptr when n
+// does not fit in a block at all (or output has failed). out_commit(n) keeps them.
+char* out_reserve(StdoutWriter& out, std::size_t n);
+void out_commit(StdoutWriter& out, std::size_t n);
+
 } // namespace orvdex

@@ -36,6 +36,7 @@ void leave_raw(TextReader& r) {
     if (r.raw) r.end = r.pos + clean_block(r, r.buf.get() + r.pos, r.end - r.pos);
     r.raw = false;
     r.plain_only = true;
+    r.verified = 0;
 }
 
 // Appends one block after the unfinished line, which moves to the front.
@@ -159,6 +160,43 @@ int next_filtered_line(TextReader& r, const LineFilter& filter, TextLine& line) 
         line.has_newline = true;
         r.pos += stop + 1;
         return 1;
+    }
+    leave_raw(r);
+    return 2;
+}
+
+int next_raw_line(TextReader& r, TextLine& line) {
+    for (;;) {
+        char* p = r.buf.get() + r.pos;
+        if (r.verified > 0) { // a checked stretch always ends with a newline
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', r.verified));
+            const std::size_t len = static_cast<std::size_t>(nl - p);
+            line.text = std::string_view(p, len);
+            if (len > 0 && p[len - 1] == '\r') line.text.remove_suffix(1);
+            line.has_newline = true;
+            r.pos += len + 1;
+            r.verified -= len + 1;
+            return 1;
+        }
+        const std::size_t avail = r.end - r.pos;
+        const char* last_nl = static_cast<const char*>(::memrchr(p, '\n', avail));
+        if (last_nl == nullptr) {
+            if (r.input_done && avail == 0) return 0;
+            if (r.input_done || avail > kMaxLine) break;
+            refill(r);
+            continue;
+        }
+        const std::size_t span = static_cast<std::size_t>(last_nl - p) + 1;
+        if (span > kMaxLine) break;
+        const std::size_t at = find_candidate(p, 0, span, LineFilter{});
+        if (at == span) {
+            r.verified = span;
+            continue;
+        }
+        // The lines before the one that needs cleaning are fine as they stand.
+        const char* before = static_cast<const char*>(::memrchr(p, '\n', at));
+        if (before == nullptr) break;
+        r.verified = static_cast<std::size_t>(before - p) + 1;
     }
     leave_raw(r);
     return 2;

@@ -30,6 +30,7 @@ struct TextReader {
     // it hands out. Otherwise every block is cleaned as it arrives.
     bool raw = false;
     bool plain_only = false; // a raw scan met something it leaves to next_line
+    std::size_t verified = 0; // raw bytes from pos on that next_raw_line found clean
 
     TextReader() = default;
     TextReader(const TextReader&) = delete;
@@ -56,6 +57,11 @@ bool reader_try_raw(TextReader& reader);
 // a line too long or the file's last line without a newline, and has gone back
 // to next_line, which the caller must use from here on.
 int next_filtered_line(TextReader& reader, const LineFilter& filter, TextLine& line);
+
+// Every line, from raw blocks: each stretch of complete lines is checked for what
+// the text rules would change, and its lines are handed out as they stand when
+// there is nothing. Returns as next_filtered_line does.
+int next_raw_line(TextReader& reader, TextLine& line);
 
 // Removes every '\r' from s[0, n) in place; returns the new length.
 std::size_t strip_carriage_returns(char* s, std::size_t n);

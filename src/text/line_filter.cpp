@@ -11,10 +11,31 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
+// The needle's test: its first, second and last bytes in place. An empty needle
+// asks for a newline that is also a carriage return, which never stands.
+struct NeedleBytes {
+    std::size_t last = 0; // offset of the last byte
+    char first = '\n', second = 0, last_c = '\r';
+    bool has_second = false;
+};
+
+NeedleBytes needle_bytes(std::string_view needle) {
+    NeedleBytes b;
+    if (needle.empty()) return b;
+    b.last = needle.size() - 1;
+    b.first = needle.front();
+    b.last_c = needle.back();
+    b.has_second = needle.size() > 1;
+    if (b.has_second) b.second = needle[1];
+    return b;
+}
+
 bool candidate_at(const char* s, std::size_t q, std::size_t end, const LineFilter& f) {
     const char c = s[q];
     const std::size_t last = f.needle.size() - 1;
-    if (c == f.needle.front() && q + last < end && s[q + last] == f.needle.back()) return true;
+    if (!f.needle.empty() && c == f.needle.front() && q + last < end &&
+        s[q + last] == f.needle.back() && (last == 0 || s[q + 1] == f.needle[1]))
+        return true;
     if (c == '\r' && (q + 1 >= end || s[q + 1] != '\n')) return true;
     if (c == kCtrlZ) return true;
     if (f.slashes && c == '/') return true;
@@ -23,21 +44,21 @@ bool candidate_at(const char* s, std::size_t q, std::size_t end, const LineFilte
 
 // Each wide version tests `width` positions a round, with loads at p, p + 1,
 // p + 7 and p + last, which must all end before `end`.
-std::size_t round_reach(const LineFilter& f, std::size_t width) {
-    const std::size_t last = f.needle.size() - 1;
-    return width + (last > 7 ? last : 7);
+std::size_t round_reach(const NeedleBytes& n, std::size_t width) {
+    return width + (n.last > 7 ? n.last : 7);
 }
 
 #if ORVDEX_X86
 
 // SSE2: every x86-64 has it. Two 16-byte vectors a round.
 template <bool Slashes, bool ListingName>
-__m128i events_sse2(const char* p, std::size_t last, char first_c, char last_c) {
+__m128i events_sse2(const char* p, const NeedleBytes& n, __m128i any_second) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
-    __m128i m = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(first_c)),
-                              _mm_cmpeq_epi8(tail, _mm_set1_epi8(last_c)));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n.last));
+    __m128i m = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(n.first)),
+                              _mm_cmpeq_epi8(tail, _mm_set1_epi8(n.last_c)));
+    m = _mm_and_si128(m, _mm_or_si128(any_second, _mm_cmpeq_epi8(next, _mm_set1_epi8(n.second))));
     m = _mm_or_si128(m, _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n')),
                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ)));
@@ -53,11 +74,12 @@ __m128i events_sse2(const char* p, std::size_t last, char first_c, char last_c) 
 
 template <bool Slashes, bool ListingName>
 std::size_t find_sse2(const char* s, std::size_t q, std::size_t end, const LineFilter& f) {
-    const std::size_t last = f.needle.size() - 1, reach = round_reach(f, 32);
-    const char first_c = f.needle.front(), last_c = f.needle.back();
+    const NeedleBytes n = needle_bytes(f.needle);
+    const std::size_t reach = round_reach(n, 32);
+    const __m128i any_second = _mm_set1_epi8(n.has_second ? 0 : -1);
     for (; q + reach <= end; q += 32) {
-        const __m128i a = events_sse2<Slashes, ListingName>(s + q, last, first_c, last_c);
-        const __m128i b = events_sse2<Slashes, ListingName>(s + q + 16, last, first_c, last_c);
+        const __m128i a = events_sse2<Slashes, ListingName>(s + q, n, any_second);
+        const __m128i b = events_sse2<Slashes, ListingName>(s + q + 16, n, any_second);
         if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
                                   static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
@@ -70,9 +92,11 @@ std::size_t find_sse2(const char* s, std::size_t q, std::size_t end, const LineF
 template <bool Slashes, bool ListingName>
 __attribute__((target("avx2"))) std::size_t find_avx2(const char* s, std::size_t q, std::size_t end,
                                                       const LineFilter& f) {
-    const std::size_t last = f.needle.size() - 1, reach = round_reach(f, 32);
-    const __m256i first_b = _mm256_set1_epi8(f.needle.front());
-    const __m256i last_b = _mm256_set1_epi8(f.needle.back());
+    const NeedleBytes n = needle_bytes(f.needle);
+    const std::size_t last = n.last, reach = round_reach(n, 32);
+    const __m256i first_b = _mm256_set1_epi8(n.first), last_b = _mm256_set1_epi8(n.last_c);
+    const __m256i second_b = _mm256_set1_epi8(n.second);
+    const __m256i any_second = _mm256_set1_epi8(n.has_second ? 0 : -1);
     const __m256i cr = _mm256_set1_epi8('\r'), nl = _mm256_set1_epi8('\n');
     const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ), slash = _mm256_set1_epi8('/');
     const __m256i under = _mm256_set1_epi8('_'), d = _mm256_set1_epi8('d');
@@ -84,6 +108,7 @@ __attribute__((target("avx2"))) std::size_t find_avx2(const char* s, std::size_t
         const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + last));
         __m256i m =
             _mm256_and_si256(_mm256_cmpeq_epi8(v, first_b), _mm256_cmpeq_epi8(tail, last_b));
+        m = _mm256_and_si256(m, _mm256_or_si256(any_second, _mm256_cmpeq_epi8(next, second_b)));
         m = _mm256_or_si256(
             m, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, nl), _mm256_cmpeq_epi8(v, cr)));
         m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, ctrl_z));
@@ -103,9 +128,11 @@ __attribute__((target("avx2"))) std::size_t find_avx2(const char* s, std::size_t
 template <bool Slashes, bool ListingName>
 __attribute__((target("avx512f,avx512bw"))) std::size_t
 find_avx512(const char* s, std::size_t q, std::size_t end, const LineFilter& f) {
-    const std::size_t last = f.needle.size() - 1, reach = round_reach(f, 64);
-    const __m512i first_b = _mm512_set1_epi8(f.needle.front());
-    const __m512i last_b = _mm512_set1_epi8(f.needle.back());
+    const NeedleBytes n = needle_bytes(f.needle);
+    const std::size_t last = n.last, reach = round_reach(n, 64);
+    const __m512i first_b = _mm512_set1_epi8(n.first), last_b = _mm512_set1_epi8(n.last_c);
+    const __m512i second_b = _mm512_set1_epi8(n.second);
+    const __mmask64 any_second = n.has_second ? 0 : ~__mmask64{0};
     const __m512i cr = _mm512_set1_epi8('\r'), nl = _mm512_set1_epi8('\n');
     const __m512i ctrl_z = _mm512_set1_epi8(kCtrlZ), slash = _mm512_set1_epi8('/');
     const __m512i under = _mm512_set1_epi8('_'), d = _mm512_set1_epi8('d');
@@ -115,7 +142,8 @@ find_avx512(const char* s, std::size_t q, std::size_t end, const LineFilter& f) 
         const __m512i v = _mm512_loadu_si512(p);
         const __m512i next = _mm512_loadu_si512(p + 1);
         const __m512i tail = _mm512_loadu_si512(p + last);
-        __mmask64 m = _mm512_cmpeq_epi8_mask(v, first_b) & _mm512_cmpeq_epi8_mask(tail, last_b);
+        __mmask64 m = _mm512_cmpeq_epi8_mask(v, first_b) & _mm512_cmpeq_epi8_mask(tail, last_b) &
+                      (any_second | _mm512_cmpeq_epi8_mask(next, second_b));
         m |= _mm512_cmpeq_epi8_mask(v, cr) & ~_mm512_cmpeq_epi8_mask(next, nl);
         m |= _mm512_cmpeq_epi8_mask(v, ctrl_z);
         if constexpr (Slashes) m |= _mm512_cmpeq_epi8_mask(v, slash);

@@ -136,9 +136,9 @@ struct Maker {
     }
 };
 
-const std::vector<std::string> kNeedles = {"edit", "e", "it", "_dir.lst", "/", "_", "t", "zip",
+const std::vector<std::string> kNeedles = {"", "edit", "e", "it", "_dir.lst", "/", "_", "t", "zip",
                                            "qedit", "\t", "x", "ed", std::string(70, 'n'),
-                                           "lst", "a_dir", "dir.", "ab"};
+                                           "lst", "a_dir", "dir.", "ab", ".", "/pc"};
 
 TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
     const std::string tag = std::to_string(getpid());
@@ -160,7 +160,7 @@ TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
         for (std::size_t n = 0; n < needles; ++n) {
             const std::string& needle = kNeedles[n];
             for (const auto& opts : std::vector<std::vector<std::string>>{
-                     {}, {"-s"}, {"-x"}, {"-xs"}, {"-o"}, {"-xp"}}) {
+                     {}, {"-s"}, {"-x"}, {"-xs"}, {"-o"}, {"-xp"}, {"-d"}, {"-dp"}}) {
                 std::vector<std::string> args = opts;
                 args.push_back(needle);
                 expect_same(args, "seed " + std::to_string(seed) + " " + testing::PrintToString(args));
@@ -176,8 +176,9 @@ TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
 TEST(ScanPaths, SampleFiles) {
     setenv("ORVEL_LST", EXAMPLES_DIR "/_dir.lst", 1);
     setenv("ORVEL_IDX", EXAMPLES_DIR "/INDEX", 1);
-    for (const std::string needle : {"edit", "zevo", "Zevo", ".zip", "INDEX", "_dir.lst", "s"})
+    for (const std::string needle : {"edit", "zevo", "Zevo", ".zip", "INDEX", "_dir.lst", "s", ""})
         for (const std::string opt : {"-x", "-s", "-o", "-p"}) expect_same({opt, needle}, opt + " " + needle);
+    for (const std::string dir : {".", "/pc", "utils/file", "zevo", "none"}) expect_same({"-dp", dir}, dir);
     unsetenv("ORVEL_LST");
     unsetenv("ORVEL_IDX");
 }
@@ -188,7 +189,7 @@ TEST(LineFilter, WideVersionsFindWhatTheByteByByteOneFinds) {
     for (int round = 0; round < 400; ++round) {
         std::string s(1 + rng() % 700, ' ');
         for (char& c : s) c = alphabet[rng() % alphabet.size()];
-        std::string needle(1 + rng() % 12, ' ');
+        std::string needle(rng() % 13, ' '); // may be empty: then only the other tests
         for (char& c : needle) c = alphabet[rng() % 6];
         const orvdex::LineFilter f{needle, rng() % 2 == 0, rng() % 2 == 0};
         for (std::size_t from = 0; from < s.size(); from += 1 + rng() % 5) {
