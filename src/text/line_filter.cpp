@@ -1,5 +1,7 @@
 #include "text/line_filter.h"
 
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define ORVDEX_X86 1
@@ -34,12 +36,25 @@ bool candidate_at(const char* s, std::size_t q, std::size_t end, const LineFilte
     const char c = s[q];
     const std::size_t last = f.needle.size() - 1;
     if (!f.needle.empty() && c == f.needle.front() && q + last < end &&
-        s[q + last] == f.needle.back() && (last == 0 || s[q + 1] == f.needle[1]))
+        std::memcmp(s + q, f.needle.data(), f.needle.size()) == 0)
         return true;
     if (c == '\r' && (q + 1 >= end || s[q + 1] != '\n')) return true;
     if (c == kCtrlZ) return true;
     if (f.slashes && c == '/') return true;
     return f.listing_name && c == '_' && q + 7 < end && s[q + 1] == 'd' && s[q + 7] == 't';
+}
+
+// The wide versions test a few bytes of the needle at once; each place they
+// propose is confirmed here, so that a near miss costs no look at its line.
+template <typename Mask>
+bool first_confirmed(const char* s, std::size_t q, std::size_t end, const LineFilter& f, Mask mask,
+                     std::size_t& at) {
+    while (mask != 0) {
+        at = q + static_cast<std::size_t>(__builtin_ctzll(static_cast<unsigned long long>(mask)));
+        if (candidate_at(s, at, end, f)) return true;
+        mask &= mask - 1;
+    }
+    return false;
 }
 
 // Each wide version tests `width` positions a round, with loads at p, p + 1,
@@ -83,7 +98,8 @@ std::size_t find_sse2(const char* s, std::size_t q, std::size_t end, const LineF
         if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
                                   static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
-            return q + static_cast<std::size_t>(__builtin_ctz(mask));
+            std::size_t at;
+            if (first_confirmed(s, q, end, f, mask, at)) return at;
         }
     }
     return find_candidate_portable(s, q, end, f);
@@ -120,7 +136,8 @@ __attribute__((target("avx2"))) std::size_t find_avx2(const char* s, std::size_t
                                                     _mm256_cmpeq_epi8(seventh, t)));
         }
         const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(m));
-        if (mask != 0) return q + static_cast<std::size_t>(__builtin_ctz(mask));
+        std::size_t at;
+        if (mask != 0 && first_confirmed(s, q, end, f, mask, at)) return at;
     }
     return find_candidate_portable(s, q, end, f);
 }
@@ -150,7 +167,8 @@ find_avx512(const char* s, std::size_t q, std::size_t end, const LineFilter& f) 
         if constexpr (ListingName)
             m |= _mm512_cmpeq_epi8_mask(v, under) & _mm512_cmpeq_epi8_mask(next, d) &
                  _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + 7), t);
-        if (m != 0) return q + static_cast<std::size_t>(__builtin_ctzll(m));
+        std::size_t at;
+        if (m != 0 && first_confirmed(s, q, end, f, m, at)) return at;
     }
     return find_candidate_portable(s, q, end, f);
 }

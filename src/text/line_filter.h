@@ -13,9 +13,9 @@ struct LineFilter {
     bool listing_name = false; // "_dir.lst", by its '_', 'd' and 't'
 };
 
-// The first position in s[from, end) that may start the needle, holds one of the
-// other bytes asked for, a carriage return not followed by a newline, or a Ctrl-Z;
-// `end` when there is none. Never reads at or beyond s + end.
+// The first position in s[from, end) where the needle starts, or that holds one of
+// the other bytes asked for, a carriage return not followed by a newline, or a
+// Ctrl-Z; `end` when there is none. Never reads at or beyond s + end.
 std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
 
 // The same, one byte at a time: for machines without SSE2, and to check the fast one.
