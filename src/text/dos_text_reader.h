@@ -10,7 +10,8 @@
 
 namespace orvdex {
 
-inline constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// 256 KiB: a block is still in the core's cache when the line filter reads it.
+inline constexpr std::size_t kReadBlock = std::size_t{1} << 18;
 // Longest line accepted; a longer one ends the run instead of being split.
 inline constexpr std::size_t kMaxLine = std::size_t{4} << 20;
 
@@ -29,7 +30,7 @@ struct TextReader {
     // Raw: blocks are kept as read, and next_filtered_line cleans only the lines
     // it hands out. Otherwise every block is cleaned as it arrives.
     bool raw = false;
-    bool plain_only = false; // a raw scan met something it leaves to next_line
+    bool plain_only = false;  // a raw scan met something it leaves to next_line
     std::size_t verified = 0; // raw bytes from pos on that next_raw_line found clean
 
     TextReader() = default;

@@ -13,12 +13,11 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// The needle's test: its first, second and last bytes in place. An empty needle
-// asks for a newline that is also a carriage return, which never stands.
+// The wide versions' test of the needle: its first and last bytes in place. An
+// empty needle asks for a newline that is also a carriage return, which never stands.
 struct NeedleBytes {
     std::size_t last = 0; // offset of the last byte
-    char first = '\n', second = 0, last_c = '\r';
-    bool has_second = false;
+    char first = '\n', last_c = '\r';
 };
 
 NeedleBytes needle_bytes(std::string_view needle) {
@@ -27,25 +26,23 @@ NeedleBytes needle_bytes(std::string_view needle) {
     b.last = needle.size() - 1;
     b.first = needle.front();
     b.last_c = needle.back();
-    b.has_second = needle.size() > 1;
-    if (b.has_second) b.second = needle[1];
     return b;
 }
 
 bool candidate_at(const char* s, std::size_t q, std::size_t end, const LineFilter& f) {
     const char c = s[q];
-    const std::size_t last = f.needle.size() - 1;
-    if (!f.needle.empty() && c == f.needle.front() && q + last < end &&
+    if (!f.needle.empty() && c == f.needle.front() && q + f.needle.size() <= end &&
         std::memcmp(s + q, f.needle.data(), f.needle.size()) == 0)
         return true;
     if (c == '\r' && (q + 1 >= end || s[q + 1] != '\n')) return true;
     if (c == kCtrlZ) return true;
     if (f.slashes && c == '/') return true;
-    return f.listing_name && c == '_' && q + 7 < end && s[q + 1] == 'd' && s[q + 7] == 't';
+    return f.listing_name && c == '_' && q + 7 < end && std::memcmp(s + q, "_dir.lst", 8) == 0;
 }
 
-// The wide versions test a few bytes of the needle at once; each place they
-// propose is confirmed here, so that a near miss costs no look at its line.
+// The wide versions test only the first and last bytes of the needle and of
+// "_dir.lst"; each place they propose is confirmed here, so that a near miss
+// costs no look at its line.
 template <typename Mask>
 bool first_confirmed(const char* s, std::size_t q, std::size_t end, const LineFilter& f, Mask mask,
                      std::size_t& at) {
@@ -66,22 +63,19 @@ std::size_t round_reach(const NeedleBytes& n, std::size_t width) {
 #if ORVDEX_X86
 
 // SSE2: every x86-64 has it. Two 16-byte vectors a round.
-template <bool Slashes, bool ListingName>
-__m128i events_sse2(const char* p, const NeedleBytes& n, __m128i any_second) {
+template <bool Slashes, bool ListingName> __m128i events_sse2(const char* p, const NeedleBytes& n) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
     const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n.last));
     __m128i m = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(n.first)),
                               _mm_cmpeq_epi8(tail, _mm_set1_epi8(n.last_c)));
-    m = _mm_and_si128(m, _mm_or_si128(any_second, _mm_cmpeq_epi8(next, _mm_set1_epi8(n.second))));
     m = _mm_or_si128(m, _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n')),
                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ)));
     if constexpr (Slashes) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
     if constexpr (ListingName) {
         const __m128i seventh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 7));
-        m = _mm_or_si128(m, _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
-                                                        _mm_cmpeq_epi8(next, _mm_set1_epi8('d'))),
+        m = _mm_or_si128(m, _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
                                           _mm_cmpeq_epi8(seventh, _mm_set1_epi8('t'))));
     }
     return m;
@@ -91,10 +85,9 @@ template <bool Slashes, bool ListingName>
 std::size_t find_sse2(const char* s, std::size_t q, std::size_t end, const LineFilter& f) {
     const NeedleBytes n = needle_bytes(f.needle);
     const std::size_t reach = round_reach(n, 32);
-    const __m128i any_second = _mm_set1_epi8(n.has_second ? 0 : -1);
     for (; q + reach <= end; q += 32) {
-        const __m128i a = events_sse2<Slashes, ListingName>(s + q, n, any_second);
-        const __m128i b = events_sse2<Slashes, ListingName>(s + q + 16, n, any_second);
+        const __m128i a = events_sse2<Slashes, ListingName>(s + q, n);
+        const __m128i b = events_sse2<Slashes, ListingName>(s + q + 16, n);
         if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
                                   static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
@@ -111,12 +104,9 @@ __attribute__((target("avx2"))) std::size_t find_avx2(const char* s, std::size_t
     const NeedleBytes n = needle_bytes(f.needle);
     const std::size_t last = n.last, reach = round_reach(n, 32);
     const __m256i first_b = _mm256_set1_epi8(n.first), last_b = _mm256_set1_epi8(n.last_c);
-    const __m256i second_b = _mm256_set1_epi8(n.second);
-    const __m256i any_second = _mm256_set1_epi8(n.has_second ? 0 : -1);
     const __m256i cr = _mm256_set1_epi8('\r'), nl = _mm256_set1_epi8('\n');
     const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ), slash = _mm256_set1_epi8('/');
-    const __m256i under = _mm256_set1_epi8('_'), d = _mm256_set1_epi8('d');
-    const __m256i t = _mm256_set1_epi8('t');
+    const __m256i under = _mm256_set1_epi8('_'), t = _mm256_set1_epi8('t');
     for (; q + reach <= end; q += 32) {
         const char* p = s + q;
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -124,16 +114,14 @@ __attribute__((target("avx2"))) std::size_t find_avx2(const char* s, std::size_t
         const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + last));
         __m256i m =
             _mm256_and_si256(_mm256_cmpeq_epi8(v, first_b), _mm256_cmpeq_epi8(tail, last_b));
-        m = _mm256_and_si256(m, _mm256_or_si256(any_second, _mm256_cmpeq_epi8(next, second_b)));
         m = _mm256_or_si256(
             m, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, nl), _mm256_cmpeq_epi8(v, cr)));
         m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, ctrl_z));
         if constexpr (Slashes) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, slash));
         if constexpr (ListingName) {
             const __m256i seventh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 7));
-            m = _mm256_or_si256(m, _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, under),
-                                                                     _mm256_cmpeq_epi8(next, d)),
-                                                    _mm256_cmpeq_epi8(seventh, t)));
+            m = _mm256_or_si256(
+                m, _mm256_and_si256(_mm256_cmpeq_epi8(v, under), _mm256_cmpeq_epi8(seventh, t)));
         }
         const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(m));
         std::size_t at;
@@ -148,24 +136,20 @@ find_avx512(const char* s, std::size_t q, std::size_t end, const LineFilter& f) 
     const NeedleBytes n = needle_bytes(f.needle);
     const std::size_t last = n.last, reach = round_reach(n, 64);
     const __m512i first_b = _mm512_set1_epi8(n.first), last_b = _mm512_set1_epi8(n.last_c);
-    const __m512i second_b = _mm512_set1_epi8(n.second);
-    const __mmask64 any_second = n.has_second ? 0 : ~__mmask64{0};
     const __m512i cr = _mm512_set1_epi8('\r'), nl = _mm512_set1_epi8('\n');
     const __m512i ctrl_z = _mm512_set1_epi8(kCtrlZ), slash = _mm512_set1_epi8('/');
-    const __m512i under = _mm512_set1_epi8('_'), d = _mm512_set1_epi8('d');
-    const __m512i t = _mm512_set1_epi8('t');
+    const __m512i under = _mm512_set1_epi8('_'), t = _mm512_set1_epi8('t');
     for (; q + reach <= end; q += 64) {
         const char* p = s + q;
         const __m512i v = _mm512_loadu_si512(p);
         const __m512i next = _mm512_loadu_si512(p + 1);
         const __m512i tail = _mm512_loadu_si512(p + last);
-        __mmask64 m = _mm512_cmpeq_epi8_mask(v, first_b) & _mm512_cmpeq_epi8_mask(tail, last_b) &
-                      (any_second | _mm512_cmpeq_epi8_mask(next, second_b));
+        __mmask64 m = _mm512_cmpeq_epi8_mask(v, first_b) & _mm512_cmpeq_epi8_mask(tail, last_b);
         m |= _mm512_cmpeq_epi8_mask(v, cr) & ~_mm512_cmpeq_epi8_mask(next, nl);
         m |= _mm512_cmpeq_epi8_mask(v, ctrl_z);
         if constexpr (Slashes) m |= _mm512_cmpeq_epi8_mask(v, slash);
         if constexpr (ListingName)
-            m |= _mm512_cmpeq_epi8_mask(v, under) & _mm512_cmpeq_epi8_mask(next, d) &
+            m |= _mm512_cmpeq_epi8_mask(v, under) &
                  _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + 7), t);
         std::size_t at;
         if (m != 0 && first_confirmed(s, q, end, f, m, at)) return at;

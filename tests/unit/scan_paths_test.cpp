@@ -36,11 +36,13 @@ void spill(const std::string& path, const std::string& content) {
 // One in-process run with standard input empty and the two outputs in files.
 Outcome run_once(const std::vector<std::string>& args, bool plain) {
     const std::string tag = std::to_string(getpid());
-    const std::string out_path = "/tmp/orvdex-paths-out." + tag, err_path = "/tmp/orvdex-paths-err." + tag;
+    const std::string out_path = "/tmp/orvdex-paths-out." + tag,
+                      err_path = "/tmp/orvdex-paths-err." + tag;
     std::vector<std::string> words = args;
     words.insert(words.begin(), "orvdex");
     std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
+    for (auto& w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
 
     const int saved[3] = {dup(0), dup(1), dup(2)};
@@ -84,10 +86,12 @@ struct Maker {
     bool one_in(std::size_t n) { return below(n) == 0; }
 
     std::string name() {
-        static const char* const parts[] = {"edit", "zip", "ed", "it", "_dir.lst", "a", "b", "/",
-                                            "x", "qedit", "tab\t", "dir", "_d", "lst", "t"};
+        static const char* const parts[] = {"edit",  "zip", "ed", "it",  "_dir.lst",
+                                            "a",     "b",   "/",  "x",   "qedit",
+                                            "tab\t", "dir", "_d", "lst", "t"};
         std::string n;
-        for (std::size_t i = 0, k = 1 + below(4); i < k; ++i) n += parts[below(15)];
+        for (std::size_t i = 0, k = 1 + below(4); i < k; ++i)
+            n += parts[below(15)];
         if (one_in(30)) n += std::string(1, '\0');
         if (one_in(200)) n += std::string(100 + below(300), 'n'); // past 127
         return n;
@@ -127,7 +131,8 @@ struct Maker {
             } else {
                 const std::string n = name();
                 line = entry(n, top);
-                if (!one_in(50)) idx += n + (one_in(3) ? "\t" : "            ") + "about " + n + eol;
+                if (!one_in(50))
+                    idx += n + (one_in(3) ? "\t" : "            ") + "about " + n + eol;
             }
             lst += damage(line, damaged) + eol;
         }
@@ -136,13 +141,15 @@ struct Maker {
     }
 };
 
-const std::vector<std::string> kNeedles = {"", "edit", "e", "it", "_dir.lst", "/", "_", "t", "zip",
-                                           "qedit", "\t", "x", "ed", std::string(70, 'n'),
-                                           "lst", "a_dir", "dir.", "ab", ".", "/pc"};
+const std::vector<std::string> kNeedles = {
+    "",    "edit",  "e",     "it", "_dir.lst", "/",  "_",
+    "t",   "zip",   "qedit", "\t", "x",        "ed", std::string(70, 'n'),
+    "lst", "a_dir", "dir.",  "ab", ".",        "/pc"};
 
 TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
     const std::string tag = std::to_string(getpid());
-    const std::string lst_path = "/tmp/orvdex-paths.lst." + tag, idx_path = "/tmp/orvdex-paths.idx." + tag;
+    const std::string lst_path = "/tmp/orvdex-paths.lst." + tag,
+                      idx_path = "/tmp/orvdex-paths.idx." + tag;
     setenv("ORVEL_LST", lst_path.c_str(), 1);
     setenv("ORVEL_IDX", idx_path.c_str(), 1);
     for (std::uint64_t seed = 1; seed <= 16; ++seed) {
@@ -163,7 +170,8 @@ TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
                      {}, {"-s"}, {"-x"}, {"-xs"}, {"-o"}, {"-xp"}, {"-d"}, {"-dp"}}) {
                 std::vector<std::string> args = opts;
                 args.push_back(needle);
-                expect_same(args, "seed " + std::to_string(seed) + " " + testing::PrintToString(args));
+                expect_same(args,
+                            "seed " + std::to_string(seed) + " " + testing::PrintToString(args));
             }
         }
     }
@@ -177,8 +185,10 @@ TEST(ScanPaths, SampleFiles) {
     setenv("ORVEL_LST", EXAMPLES_DIR "/_dir.lst", 1);
     setenv("ORVEL_IDX", EXAMPLES_DIR "/INDEX", 1);
     for (const std::string needle : {"edit", "zevo", "Zevo", ".zip", "INDEX", "_dir.lst", "s", ""})
-        for (const std::string opt : {"-x", "-s", "-o", "-p"}) expect_same({opt, needle}, opt + " " + needle);
-    for (const std::string dir : {".", "/pc", "utils/file", "zevo", "none"}) expect_same({"-dp", dir}, dir);
+        for (const std::string opt : {"-x", "-s", "-o", "-p"})
+            expect_same({opt, needle}, opt + " " + needle);
+    for (const std::string dir : {".", "/pc", "utils/file", "zevo", "none"})
+        expect_same({"-dp", dir}, dir);
     unsetenv("ORVEL_LST");
     unsetenv("ORVEL_IDX");
 }
@@ -188,9 +198,11 @@ TEST(LineFilter, WideVersionsFindWhatTheByteByByteOneFinds) {
     const std::string alphabet = "ab_dt/\r\n\x1a.x";
     for (int round = 0; round < 400; ++round) {
         std::string s(1 + rng() % 700, ' ');
-        for (char& c : s) c = alphabet[rng() % alphabet.size()];
+        for (char& c : s)
+            c = alphabet[rng() % alphabet.size()];
         std::string needle(rng() % 13, ' '); // may be empty: then only the other tests
-        for (char& c : needle) c = alphabet[rng() % 6];
+        for (char& c : needle)
+            c = alphabet[rng() % 6];
         const orvdex::LineFilter f{needle, rng() % 2 == 0, rng() % 2 == 0};
         for (std::size_t from = 0; from < s.size(); from += 1 + rng() % 5) {
             const std::size_t end = from + rng() % (s.size() - from + 1);
