@@ -25,28 +25,34 @@ struct Rng {
 };
 
 const char* const kWords[] = {
-    "edit", "zip", "util", "game", "font", "calc", "disk", "file", "text", "view", "tool", "net",
-    "mail", "term", "draw", "paint", "music", "play", "sound", "word", "base", "data", "chess",
-    "star", "win", "dos", "mini", "mega", "super", "quick", "fast", "easy", "smart", "free", "open",
-    "test", "demo", "help", "info", "read", "setup", "install", "patch", "fix", "driver", "print",
-    "scan", "copy", "move", "sort", "find", "list", "tree", "dump", "hex", "bin", "code", "lib",
-    "src", "doc", "man", "faq", "guide", "ref", "tips", "news", "log", "pad", "note", "card",
-    "clock", "timer", "alarm", "date", "time", "cal", "map", "geo", "math", "stat", "plot", "graph",
-    "chart", "grid", "cell", "sheet", "ledger", "tax", "bank", "cash", "pay", "shop", "store",
-    "stock", "trade", "vga", "ega", "cga", "mouse", "key", "board", "menu", "shell", "boot",
-    "memory", "cache", "speed", "bench", "check", "virus", "guard", "lock", "pass", "crypt",
-    "archive", "pack", "unpack", "convert", "image", "photo", "gif", "pcx", "bmp", "wave", "midi",
-    "tracker", "player", "radio", "modem", "fax", "bbs", "door", "chat", "ansi", "ascii", "basic",
-    "pascal", "forth", "lisp", "prolog", "compiler", "linker", "debug", "trace", "profile",
+    "edit",    "zip",    "util",  "game",  "font",   "calc",     "disk",    "file",  "text",
+    "view",    "tool",   "net",   "mail",  "term",   "draw",     "paint",   "music", "play",
+    "sound",   "word",   "base",  "data",  "chess",  "star",     "win",     "dos",   "mini",
+    "mega",    "super",  "quick", "fast",  "easy",   "smart",    "free",    "open",  "test",
+    "demo",    "help",   "info",  "read",  "setup",  "install",  "patch",   "fix",   "driver",
+    "print",   "scan",   "copy",  "move",  "sort",   "find",     "list",    "tree",  "dump",
+    "hex",     "bin",    "code",  "lib",   "src",    "doc",      "man",     "faq",   "guide",
+    "ref",     "tips",   "news",  "log",   "pad",    "note",     "card",    "clock", "timer",
+    "alarm",   "date",   "time",  "cal",   "map",    "geo",      "math",    "stat",  "plot",
+    "graph",   "chart",  "grid",  "cell",  "sheet",  "ledger",   "tax",     "bank",  "cash",
+    "pay",     "shop",   "store", "stock", "trade",  "vga",      "ega",     "cga",   "mouse",
+    "key",     "board",  "menu",  "shell", "boot",   "memory",   "cache",   "speed", "bench",
+    "check",   "virus",  "guard", "lock",  "pass",   "crypt",    "archive", "pack",  "unpack",
+    "convert", "image",  "photo", "gif",   "pcx",    "bmp",      "wave",    "midi",  "tracker",
+    "player",  "radio",  "modem", "fax",   "bbs",    "door",     "chat",    "ansi",  "ascii",
+    "basic",   "pascal", "forth", "lisp",  "prolog", "compiler", "linker",  "debug", "trace",
+    "profile",
 };
-const char* const kExtensions[] = {".zip", ".exe", ".txt", ".lzh", ".arj", ".gz", ".tar.gz",
-                                   ".doc", ".com", ".arc", ".zoo", ".bat"};
+const char* const kExtensions[] = {".zip",    ".exe", ".txt", ".lzh", ".arj", ".gz",
+                                   ".tar.gz", ".doc", ".com", ".arc", ".zoo", ".bat"};
 const char* const kSeparators[] = {"", "_", "-", ""};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
-std::string word(Rng& r) { return kWords[r.below(kWordCount)]; }
+std::string word(Rng& r) {
+    return kWords[r.below(kWordCount)];
+}
 
 std::string file_name(Rng& r, const char* special) {
     std::string name;
@@ -129,7 +135,8 @@ int main(int argc, char** argv) {
     // About 330 entries a directory, in a tree three levels deep.
     const std::size_t directories = entries / 330 + 1;
     std::vector<std::string> tops;
-    for (std::size_t i = 0; tops.size() < 40; ++i) tops.push_back(word(r) + std::to_string(i));
+    for (std::size_t i = 0; tops.size() < 40; ++i)
+        tops.push_back(word(r) + std::to_string(i));
 
     put(idx, "INDEX of the /pc/ tree of archive.example.org");
     put(idx, "Generated:      Mon Dec 21 04:00:02 UTC 2026");
@@ -159,7 +166,8 @@ int main(int argc, char** argv) {
             if (written % rare_every == rare_every / 2 && rare < 3) {
                 special = "xylophonique";
                 ++rare;
-            } else if (common_every != 0 && written % common_every == common_every / 3 && common < 5000) {
+            } else if (common_every != 0 && written % common_every == common_every / 3 &&
+                       common < 5000) {
                 special = "moonrake";
                 ++common;
             }

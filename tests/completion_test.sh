@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Drives the bash completion as bash does: COMP_WORDS, COMP_CWORD, the function
+# that `complete -p` names, and COMPREPLY. Arguments: the built binary's folder,
+# the completion file, the examples folder.
+set -u
+bin_dir=$1 completion=$2 examples=$3
+PATH=$bin_dir:$PATH
+export ORVEL_LST=$examples/_dir.lst
+source "$completion"
+failures=0
+
+spec=$(complete -p orvdex)
+[[ $spec == "complete -F _orvdex orvdex" ]] || { echo "complete -p: $spec"; failures=$((failures + 1)); }
+func=${spec#complete -F }
+func=${func%% *}
+
+expect() { # "words..." expected-replies...
+    local line=$1
+    shift
+    read -r -a COMP_WORDS <<<"$line"
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    "$func"
+    local got="${COMPREPLY[*]}" want="$*"
+    if [[ $got != "$want" ]]; then
+        echo "completing '$line': got '$got', want '$want'"
+        failures=$((failures + 1))
+    fi
+}
+
+expect "orvdex -" -h -s -x -l -d -o -p
+expect "orvdex -x" -x
+expect "orvdex -d edit" editors editors/dos editors/win
+expect "orvdex -xd games/" games/arcade games/board
+expect "orvdex -d -p /p" /pc /pc/
+expect "orvdex -d zev" zevo
+expect "orvdex edit" # a search string is not completed
+expect "orvdex -d editors x"
+expect "orvdex -l x"
+
+# Names from the listing are plain text: nothing in them is run or expanded.
+tmp=$(mktemp -d)
+printf './$(touch %s/ran):\n./`touch %s/ran2`:\n./*:\n' "$tmp" "$tmp" >"$tmp/lst"
+ORVEL_LST=$tmp/lst expect "orvdex -d ./" 
+ORVEL_LST=$tmp/lst expect "orvdex -d \$" "\$(touch"
+[[ -e $tmp/ran || -e $tmp/ran2 ]] && { echo "completion ran a command from the listing"; failures=$((failures + 1)); }
+ORVEL_LST=$tmp/lst expect "orvdex -d *" "*"
+rm -rf "$tmp"
+
+echo "$failures failed"
+[[ $failures == 0 ]]

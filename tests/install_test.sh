@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# `cmake --install` puts the program, its manual page and its completion in place, and nothing else.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+got=$(cd "$prefix" && find . -type f | sort)
+want=$(printf '%s\n' ./bin/orvdex ./share/bash-completion/completions/orvdex ./share/man/man1/orvdex.1)
+if [[ $got != "$want" ]]; then
+    printf 'installed:\n%s\nwanted:\n%s\n' "$got" "$want"
+    exit 1
+fi
+[[ -x $prefix/bin/orvdex ]] || { echo "bin/orvdex is not executable"; exit 1; }
+"$prefix/bin/orvdex" -h 2>&1 | grep -q "searches for a filename" || { echo "installed orvdex -h"; exit 1; }
+echo "install rules: ok"
