@@ -23,8 +23,8 @@ void err_printf(const char* format, ...) {
     char small[1024];
     va_list args;
     va_start(args, format);
-    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started just above; the analyzer misses
-    // it
+    // The analyzer misses the va_start just above.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     int n = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
     if (n < 0) return;
