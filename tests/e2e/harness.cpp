@@ -83,6 +83,16 @@ Result run(const Invocation& inv) {
     envp.push_back(nullptr);
     std::vector<std::string> args = inv.args;
     args.insert(args.begin(), "orvdex");
+    // ORVDEX_TEST_WRAPPER runs the binary under another program, such as valgrind.
+    std::string program = ORVDEX_BINARY;
+    if (const char* wrapper = std::getenv("ORVDEX_TEST_WRAPPER"); wrapper != nullptr && *wrapper) {
+        std::vector<std::string> words;
+        std::istringstream in(wrapper);
+        for (std::string w; in >> w;) words.push_back(w);
+        args[0] = ORVDEX_BINARY;
+        args.insert(args.begin(), words.begin(), words.end());
+        program = words[0];
+    }
     std::vector<char*> argv;
     for (auto& s : args)
         argv.push_back(s.data());
@@ -106,7 +116,7 @@ Result run(const Invocation& inv) {
         else
             redirect(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
         redirect(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
-        execve(ORVDEX_BINARY, argv.data(), envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     Result r;

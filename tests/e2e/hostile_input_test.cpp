@@ -1,0 +1,245 @@
+// Whatever lies on the disk under the two names, and command lines typed in
+// haste: the specified answer, or one clear message and status 255.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using e2e::entry;
+using e2e::hit;
+using namespace std::string_literals;
+
+struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string out, err;
+    int status;
+};
+
+void check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        e2e::Result r = e2e::run_env(c.args, c.env);
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
+}
+
+TEST(HostileInput, FilesThatAreNoListing) {
+    e2e::TempDir dir;
+    const std::string empty = dir.write("empty", "");
+    const std::string crs = dir.write("crs", std::string(5000, '\r'));
+    const std::string ctrl_z = dir.write("ctrlz", "\x1a" + entry("edit.zip") + "\n");
+    const std::string lst = e2e::fixture("basic.lst"), idx = e2e::fixture("basic.idx");
+    const std::string dir_msg = "File pointed to by ORVEL_LST not found\n";
+    const std::string idx_msg = "File pointed to by ORVEL_IDX not found\n";
+    const std::string l_none = ".              \n";
+    std::vector<Case> cases = {
+        {"listing is a directory", {"edit"}, {{"ORVEL_LST", dir.path()}}, "", dir_msg, 255},
+        {"-l on a directory", {"-l"}, {{"ORVEL_LST", dir.path()}}, "", dir_msg, 255},
+        {"INDEX is a directory",
+         {"-x", "edit"},
+         {{"ORVEL_LST", lst}, {"ORVEL_IDX", dir.path()}},
+         "",
+         idx_msg,
+         255},
+        {"-o on a directory", {"-o", "edit"}, {{"ORVEL_IDX", dir.path()}}, "", idx_msg, 255},
+        {"INDEX missing", {"-o", "x"}, {{"ORVEL_IDX", dir.path() + "/none"}}, "", idx_msg, 255},
+        {"INDEX empty value", {"-o", "x"}, {{"ORVEL_IDX", ""}}, "", idx_msg, 255},
+        {"-d with an empty value", {"-d", "x"}, {{"ORVEL_LST", ""}}, "", dir_msg, 255},
+    };
+    // An empty file, /dev/null, carriage returns only, a Ctrl-Z first: no lines at all.
+    for (const std::string& f : {empty, "/dev/null"s, crs, ctrl_z}) {
+        cases.push_back({f + ": search", {"edit"}, {{"ORVEL_LST", f}}, "", "edit not found\n", 0});
+        cases.push_back({f + ": -s", {"-s", ""}, {{"ORVEL_LST", f}}, "", " not found\n", 0});
+        cases.push_back({f + ": -d", {"-d", "."}, {{"ORVEL_LST", f}}, "", ". not found\n", 0});
+        cases.push_back({f + ": -l", {"-l"}, {{"ORVEL_LST", f}}, l_none, "", 1});
+        cases.push_back({f + ": -o", {"-o", ""}, {{"ORVEL_IDX", f}}, "", "", 255});
+        // every match's file is missing from an empty INDEX
+        cases.push_back({f + ": -x",
+                         {"-x", "qedit"},
+                         {{"ORVEL_LST", lst}, {"ORVEL_IDX", f}},
+                         "",
+                         "\n_dir.lst date\tDec 21 04:01\nqedit21.zip not in INDEX\n",
+                         255});
+    }
+    check(cases);
+}
+
+TEST(HostileInput, RandomBytes) {
+    std::mt19937 rng(2026);
+    std::string bytes(1 << 16, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(rng());
+    // This seed's bytes hold no header, nor the listing's name: the answers below are exact.
+    ASSERT_EQ(bytes.find("\n./"), std::string::npos);
+    ASSERT_NE(bytes.substr(0, 2), "./");
+    ASSERT_EQ(bytes.find("_dir.lst"), std::string::npos);
+    e2e::TempDir dir;
+    const std::string f = dir.write("random", bytes);
+    const std::string absent(40, '\x7f');
+    check({
+        {"search", {absent}, {{"ORVEL_LST", f}}, "", absent + " not found\n", 0},
+        {"-s", {"-s", absent}, {{"ORVEL_LST", f}}, "", absent + " not found\n", 0},
+        {"-d", {"-d", "none"}, {{"ORVEL_LST", f}}, "", "none not found\n", 0},
+        {"-l", {"-l"}, {{"ORVEL_LST", f}}, ".              \n", "", 1},
+        {"-o", {"-o", absent}, {{"ORVEL_IDX", f}}, "", "", 255},
+    });
+    // Without their Ctrl-Z bytes the whole file is read: every entry of it is a result line.
+    std::replace(bytes.begin(), bytes.end(), '\x1a', 'z');
+    const std::string whole = dir.write("whole", bytes);
+    e2e::Result r = e2e::run_env({"-s", ""}, {{"ORVEL_LST", whole}});
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    EXPECT_GT(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, 2), ". ");
+    EXPECT_EQ(r.err, "");
+    EXPECT_LE(static_cast<std::size_t>(r.status), lines + 1);
+}
+
+TEST(HostileInput, ALineOfTenMegabytes) {
+    e2e::TempDir dir;
+    const std::string f = dir.write("big", std::string(10'000'000, 'x') + "\n");
+    const std::string msg = "orvdex: " + f + ": a line is longer than 4194304 bytes\n";
+    check({
+        {"search", {"x"}, {{"ORVEL_LST", f}}, "", msg, 255},
+        {"every entry", {""}, {{"ORVEL_LST", f}}, "", msg, 255},
+        {"-l", {"-l"}, {{"ORVEL_LST", f}}, ".              ", msg, 255},
+        {"-o", {"-o", "x"}, {{"ORVEL_IDX", f}}, "", msg, 255},
+    });
+}
+
+TEST(HostileInput, NulBytesInNamesAndIndexLines) {
+    e2e::TempDir dir;
+    const std::string name = "nul\0edit.zip"s;
+    const std::string lst = dir.write("lst", "./d\0ir:\n"s + entry(name) + "\n");
+    const std::string idx_line = name + "    about a\0b"s;
+    const std::string idx = dir.write("idx", "no date\n" + idx_line + "\n");
+    check({
+        {"-x",
+         {"-x", "edit"},
+         {{"ORVEL_LST", lst}, {"ORVEL_IDX", idx}},
+         hit("d\0ir/"s, name) + "about a\0b\n\n"s,
+         "",
+         1},
+        {"-o", {"-o", "about"}, {{"ORVEL_IDX", idx}}, idx_line + "\n", "", 1},
+        {"-l", {"-l"}, {{"ORVEL_LST", lst}}, ".              d\0ir           \n"s, "", 2},
+    });
+}
+
+TEST(HostileInput, FormatDirectivesArePrintedLiterally) {
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", "./%s%n:\n" + entry("%n%s%d.zip") + "\n");
+    const std::string idx = dir.write("idx", "%n%s%d.zip      %s%n%x\n");
+    check({
+        {"in a name", {"%n"}, {{"ORVEL_LST", lst}}, hit("%s%n/", "%n%s%d.zip"), "", 1},
+        {"in a word not found", {"%s%n%s"}, {{"ORVEL_LST", lst}}, "", "%s%n%s not found\n", 0},
+        {"in a description",
+         {"-x", "%d"},
+         {{"ORVEL_LST", lst}, {"ORVEL_IDX", idx}},
+         hit("%s%n/", "%n%s%d.zip") + "%s%n%x\n\n",
+         "",
+         1},
+        {"in a name missing from the INDEX",
+         {"-x", "%d"},
+         {{"ORVEL_LST", lst}, {"ORVEL_IDX", "/dev/null"}},
+         "",
+         "%n%s%d.zip not in INDEX\n",
+         255},
+        {"in a directory", {"-l"}, {{"ORVEL_LST", lst}}, ".              %s%n           \n", "", 2},
+        {"in -o", {"-o", "%x"}, {{"ORVEL_IDX", idx}}, "%n%s%d.zip      %s%n%x\n", "", 1},
+    });
+}
+
+TEST(HostileInput, AHundredKilobyteWord) {
+    const std::string word(100'000, 'w');
+    const std::string lst = e2e::fixture("basic.lst"), idx = e2e::fixture("basic.idx");
+    check({
+        {"search",
+         {word},
+         {{"ORVEL_LST", lst}},
+         "",
+         "\n_dir.lst date\tDec 21 04:01\n" + word + " not found\n",
+         0},
+        {"-x",
+         {"-x", word},
+         {{"ORVEL_LST", lst}, {"ORVEL_IDX", idx}},
+         "",
+         "\n_dir.lst date\tDec 21 04:01\n" + word + " not found\n",
+         0},
+        {"-d",
+         {"-d", word},
+         {{"ORVEL_LST", lst}},
+         "",
+         "\n_dir.lst date\tDec 21 04:01\n" + word + " not found\n",
+         0},
+        {"-o", {"-o", word}, {{"ORVEL_IDX", idx}}, "", "", 255},
+    });
+}
+
+TEST(HostileInput, StandardOutputThatCannotBeWritten) {
+    const std::string lst = e2e::fixture("basic.lst"), idx = e2e::fixture("basic.idx");
+    const std::string notice = "\n_dir.lst date\tDec 21 04:01\n";
+    struct Out {
+        e2e::Stdout kind;
+        std::string why;
+    };
+    for (const Out& o : {Out{e2e::Stdout::full, "No space left on device"},
+                         Out{e2e::Stdout::closed, "Bad file descriptor"}}) {
+        const std::string failed = "orvdex: write error on standard output: " + o.why + "\n";
+        struct Run {
+            std::vector<std::string> args;
+            std::string err;
+        };
+        for (const Run& run :
+             {Run{{"-s", "edit"}, notice + failed},
+              Run{{"-x", "edit"}, notice + "INDEX date\tMon Dec 21 04:00:02 UTC 2026\n\n" + failed},
+              Run{{"-d", "editors"}, notice + failed}, Run{{"-l"}, failed},
+              Run{{"-o", "zip"}, failed}, Run{{"-p", "edit"}, notice + failed}}) {
+            e2e::Invocation inv;
+            inv.args = run.args;
+            inv.env = {{"ORVEL_LST", lst}, {"ORVEL_IDX", idx}};
+            inv.stdout_kind = o.kind;
+            e2e::Result r = e2e::run(inv);
+            EXPECT_EQ(r.err, run.err) << o.why << " " << testing::PrintToString(run.args);
+            EXPECT_EQ(r.status, 255) << o.why << " " << testing::PrintToString(run.args);
+        }
+        // Nothing to write, nothing failed.
+        e2e::Invocation inv;
+        inv.args = {"nothing"};
+        inv.env = {{"ORVEL_LST", lst}};
+        inv.stdout_kind = o.kind;
+        e2e::Result r = e2e::run(inv);
+        EXPECT_EQ(r.err, notice + "nothing not found\n");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(HostileInput, PagingWithStandardInputClosedOrAtItsEnd) {
+    e2e::TempDir dir;
+    std::string text = "./d:\n", out;
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = "f" + std::to_string(10 + i);
+        text += entry(n) + "\n";
+        out += hit("d/", n);
+        if (i == 22) out += "-- More --    <CR> to continue, ^C to quit";
+    }
+    const std::string lst = dir.write("lst", text);
+    for (e2e::Stdin kind : {e2e::Stdin::closed, e2e::Stdin::data}) {
+        e2e::Invocation inv;
+        inv.args = {"-p", "f"};
+        inv.env = {{"ORVEL_LST", lst}};
+        inv.stdin_kind = kind;
+        e2e::Result r = e2e::run(inv);
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 30);
+    }
+}
+
+} // namespace
