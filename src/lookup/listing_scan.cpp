@@ -142,13 +142,12 @@ std::int64_t finish_listing(RunState& st) {
     return st.match_count;
 }
 
-// Only lines that hold a '/', "_dir.lst", the search string, or bytes that the
-// text rules change can do anything in a search: the filter finds just those.
-std::int64_t scan_filtered(RunState& st) {
-    const LineFilter filter{st.search, true, true};
+// Hands each line that `next` reads to scan_line. `next` returns as the readers
+// do: 1 a line, 0 the end, -1 a failure, 2 the plain reader takes over from here.
+template <typename Next> std::int64_t scan_lines(RunState& st, Next next) {
     TextLine line;
     int got;
-    while ((got = next_filtered_line(st.listing, filter, line)) == 1) {
+    while ((got = next(line)) == 1) {
         switch (scan_line(st, line)) {
         case Step::next: break;
         case Step::stop: return st.match_count;
@@ -156,45 +155,27 @@ std::int64_t scan_filtered(RunState& st) {
         }
     }
     if (got == 2) return scan_listing_plain(st);
-    return finish_listing(st);
-}
-
-// -d copies every line of its section, and an empty string matches every entry:
-// every line is needed, but the text rules need not be applied to each.
-std::int64_t scan_every_line(RunState& st) {
-    TextLine line;
-    int got;
-    while ((got = next_raw_line(st.listing, line)) == 1) {
-        switch (scan_line(st, line)) {
-        case Step::next: break;
-        case Step::stop: return st.match_count;
-        case Step::fail: return -1;
-        }
-    }
-    if (got == 2) return scan_listing_plain(st);
+    if (got < 0) return -1;
     return finish_listing(st);
 }
 
 } // namespace
 
 std::int64_t scan_listing_plain(RunState& st) {
-    TextLine line;
-    int got;
-    while ((got = next_line(st.listing, line)) > 0) {
-        switch (scan_line(st, line)) {
-        case Step::next: break;
-        case Step::stop: return st.match_count;
-        case Step::fail: return -1;
-        }
-    }
-    if (got < 0) return -1;
-    return finish_listing(st);
+    return scan_lines(st, [&](TextLine& line) { return next_line(st.listing, line); });
 }
 
 std::int64_t scan_listing(RunState& st) {
     if (st.plain_scan || !reader_try_raw(st.listing)) return scan_listing_plain(st);
-    if (st.directory_mode || st.search.empty()) return scan_every_line(st);
-    return scan_filtered(st);
+    // -d copies every line of its section, and an empty string matches every
+    // entry: every line is needed, but the text rules need not be applied to each.
+    if (st.directory_mode || st.search.empty())
+        return scan_lines(st, [&](TextLine& line) { return next_raw_line(st.listing, line); });
+    // Otherwise only lines that hold a '/', "_dir.lst", the search string, or bytes
+    // that the text rules change can do anything: the filter finds just those.
+    const LineFilter filter{st.search, true, true};
+    return scan_lines(st,
+                      [&](TextLine& line) { return next_filtered_line(st.listing, filter, line); });
 }
 
 } // namespace orvdex

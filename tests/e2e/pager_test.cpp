@@ -151,6 +151,16 @@ std::string read_prompts(int fd, int count) {
     return got;
 }
 
+// In a child: becomes `orvdex -p f` on the listing `lst`.
+[[noreturn]] void exec_paged_search(const std::string& lst) {
+    std::string env = "ORVEL_LST=" + lst;
+    char* envp[] = {env.data(), nullptr};
+    char* argv[] = {const_cast<char*>("orvdex"), const_cast<char*>("-p"), const_cast<char*>("f"),
+                    nullptr};
+    execve(ORVDEX_BINARY, argv, envp);
+    _exit(127);
+}
+
 bool still_running(pid_t pid) {
     int status;
     return waitpid(pid, &status, WNOHANG) == 0;
@@ -174,12 +184,7 @@ TEST(Pager, EachPromptTakesOneCharacter) {
         dup2(out[1], 1);
         close(in[1]);
         close(out[0]);
-        std::string env = "ORVEL_LST=" + lst;
-        char* envp[] = {env.data(), nullptr};
-        char* argv[] = {const_cast<char*>("orvdex"), const_cast<char*>("-p"),
-                        const_cast<char*>("f"), nullptr};
-        execve(ORVDEX_BINARY, argv, envp);
-        _exit(127);
+        exec_paged_search(lst);
     }
     close(in[0]);
     close(out[1]);
@@ -203,14 +208,7 @@ TEST(Pager, AtATerminal) {
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string env = "ORVEL_LST=" + lst;
-        char* envp[] = {env.data(), nullptr};
-        char* argv[] = {const_cast<char*>("orvdex"), const_cast<char*>("-p"),
-                        const_cast<char*>("f"), nullptr};
-        execve(ORVDEX_BINARY, argv, envp);
-        _exit(127);
-    }
+    if (pid == 0) exec_paged_search(lst);
     auto unix_ends = [](std::string s) {
         std::erase(s, '\r');
         return s;
