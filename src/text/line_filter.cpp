@@ -142,10 +142,13 @@ find_avx512(const char* s, std::size_t q, std::size_t end, const LineFilter& f) 
     for (; q + reach <= end; q += 64) {
         const char* p = s + q;
         const __m512i v = _mm512_loadu_si512(p);
-        const __m512i next = _mm512_loadu_si512(p + 1);
         const __m512i tail = _mm512_loadu_si512(p + last);
         __mmask64 m = _mm512_cmpeq_epi8_mask(v, first_b) & _mm512_cmpeq_epi8_mask(tail, last_b);
-        m |= _mm512_cmpeq_epi8_mask(v, cr) & ~_mm512_cmpeq_epi8_mask(next, nl);
+        // A carriage return whose next byte is no newline; the last one's next
+        // byte lies in the next round.
+        const __mmask64 newlines =
+            _mm512_cmpeq_epi8_mask(v, nl) >> 1 | static_cast<__mmask64>(p[64] == '\n') << 63;
+        m |= _mm512_cmpeq_epi8_mask(v, cr) & ~newlines;
         m |= _mm512_cmpeq_epi8_mask(v, ctrl_z);
         if constexpr (Slashes) m |= _mm512_cmpeq_epi8_mask(v, slash);
         if constexpr (ListingName)
