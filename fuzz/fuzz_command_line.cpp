@@ -7,10 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size == 0) return 0;
-    if (bytes[0] & 1) setenv("ORVEL_LST", EXAMPLES_DIR "/_dir.lst", 1);
-    else unsetenv("ORVEL_LST");
-    if (bytes[0] & 2) setenv("ORVEL_IDX", EXAMPLES_DIR "/INDEX", 1);
-    else unsetenv("ORVEL_IDX");
+    if (bytes[0] & 1)
+        setenv("ORVEL_LST", EXAMPLES_DIR "/_dir.lst", 1);
+    else
+        unsetenv("ORVEL_LST");
+    if (bytes[0] & 2)
+        setenv("ORVEL_IDX", EXAMPLES_DIR "/INDEX", 1);
+    else
+        unsetenv("ORVEL_IDX");
     std::vector<std::string> words;
     std::string_view rest(reinterpret_cast<const char*>(bytes) + 1, size - 1);
     while (!rest.empty() && words.size() < 16) {

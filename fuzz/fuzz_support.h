@@ -61,7 +61,8 @@ inline Outcome run(const std::vector<std::string>& words, bool plain) {
     std::vector<std::string> w = words;
     w.insert(w.begin(), "orvdex");
     std::vector<char*> argv;
-    for (auto& s : w) argv.push_back(s.data());
+    for (auto& s : w)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
     dup2(null_in, 0);
     dup2(out.fd, 1);

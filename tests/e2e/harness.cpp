@@ -88,7 +88,8 @@ Result run(const Invocation& inv) {
     if (const char* wrapper = std::getenv("ORVDEX_TEST_WRAPPER"); wrapper != nullptr && *wrapper) {
         std::vector<std::string> words;
         std::istringstream in(wrapper);
-        for (std::string w; in >> w;) words.push_back(w);
+        for (std::string w; in >> w;)
+            words.push_back(w);
         args[0] = ORVDEX_BINARY;
         args.insert(args.begin(), words.begin(), words.end());
         program = words[0];
