@@ -9,9 +9,9 @@ export ORVEL_LST=$examples/_dir.lst
 source "$completion"
 failures=0
 
-spec=$(complete -p orvdex)
-[[ $spec == "complete -F _orvdex orvdex" ]] || { echo "complete -p: $spec"; failures=$((failures + 1)); }
-func=${spec#complete -F }
+registered=$(complete -p orvdex)
+[[ $registered == "complete -F _orvdex orvdex" ]] || { echo "complete -p: $registered"; failures=$((failures + 1)); }
+func=${registered#complete -F }
 func=${func%% *}
 
 expect() { # "words..." expected-replies...

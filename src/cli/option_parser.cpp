@@ -38,9 +38,9 @@ int next_option(OptionParser& p, int argc, char* const argv[], const char* optio
         ++p.option_index;
         return options_end(p);
     }
-    const char* spec = c == ':' ? nullptr : std::strchr(option_letters, c);
-    if (spec == nullptr) return bad_option(p);
-    if (spec[1] == ':') {
+    const char* found = c == ':' ? nullptr : std::strchr(option_letters, c);
+    if (found == nullptr) return bad_option(p);
+    if (found[1] == ':') {
         ++p.option_index;
         if (*p.cluster_pos != '\0') {
             p.option_argument = p.cluster_pos;

@@ -1,78 +1,22 @@
 // The filtered scans (search, -x lookups, -o) must answer exactly as the scans
 // that look at every line: same output, notices and result on any input.
-#include "cli/run_driver.h"
-#include "cli/run_state.h"
+#include "support/in_process_run.h"
 #include "text/line_filter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct Outcome {
-    std::string out, err;
-    std::int64_t result;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spill(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-// One in-process run with standard input empty and the two outputs in files.
-Outcome run_once(const std::vector<std::string>& args, bool plain) {
-    const std::string tag = std::to_string(getpid());
-    const std::string out_path = "/tmp/orvdex-paths-out." + tag,
-                      err_path = "/tmp/orvdex-paths-err." + tag;
-    std::vector<std::string> words = args;
-    words.insert(words.begin(), "orvdex");
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    const int saved[3] = {dup(0), dup(1), dup(2)};
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::int64_t result;
-    {
-        orvdex::RunState st;
-        st.plain_scan = plain;
-        result = orvdex::run_with(st, static_cast<int>(words.size()), argv.data());
-    }
-    for (int fd = 0; fd < 3; ++fd) {
-        dup2(saved[fd], fd);
-        close(saved[fd]);
-    }
-    close(in);
-    close(out);
-    close(err);
-    Outcome outcome{slurp(out_path), slurp(err_path), result};
-    unlink(out_path.c_str());
-    unlink(err_path.c_str());
-    return outcome;
-}
-
 void expect_same(const std::vector<std::string>& args, const std::string& what) {
-    Outcome plain = run_once(args, true), filtered = run_once(args, false);
+    const in_process::Outcome plain = in_process::run(args, true);
+    const in_process::Outcome filtered = in_process::run(args, false);
     EXPECT_EQ(filtered.result, plain.result) << what;
     EXPECT_EQ(filtered.err, plain.err) << what;
     ASSERT_EQ(filtered.out, plain.out) << what;
@@ -147,11 +91,9 @@ const std::vector<std::string> kNeedles = {
     "lst", "a_dir", "dir.",  "ab", ".",        "/pc"};
 
 TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
-    const std::string tag = std::to_string(getpid());
-    const std::string lst_path = "/tmp/orvdex-paths.lst." + tag,
-                      idx_path = "/tmp/orvdex-paths.idx." + tag;
-    setenv("ORVEL_LST", lst_path.c_str(), 1);
-    setenv("ORVEL_IDX", idx_path.c_str(), 1);
+    const in_process::MemFile listing("listing"), index("index");
+    setenv("ORVEL_LST", listing.path.c_str(), 1);
+    setenv("ORVEL_IDX", index.path.c_str(), 1);
     for (std::uint64_t seed = 1; seed <= 16; ++seed) {
         Maker m(seed);
         std::string lst, idx;
@@ -160,8 +102,8 @@ TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
         const std::size_t lines = seed % 8 == 0 ? 60000 : 300 + m.below(2000);
         m.make(lines, dos, damaged, lst, idx);
         if (seed == 16) lst.insert(lst.size() / 2, "./" + std::string(1u << 21, 'L') + ":\n");
-        spill(lst_path, lst);
-        spill(idx_path, idx);
+        listing.set(lst);
+        index.set(idx);
         // The long listings take a few needles only: each run reads them whole twice.
         const std::size_t needles = lines > 10000 ? 5 : kNeedles.size();
         for (std::size_t n = 0; n < needles; ++n) {
@@ -177,8 +119,6 @@ TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
     }
     unsetenv("ORVEL_LST");
     unsetenv("ORVEL_IDX");
-    unlink(lst_path.c_str());
-    unlink(idx_path.c_str());
 }
 
 TEST(ScanPaths, SampleFiles) {
