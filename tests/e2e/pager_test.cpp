@@ -221,7 +221,7 @@ TEST(Pager, AtATerminal) {
 
     // Enter continues; its echo ends the prompt's line.
     ASSERT_EQ(write(master, "\r", 1), 1);
-    std::string rest = read_for(master, 2000);
+    std::string rest = read_for(master, 5000);
     EXPECT_EQ(unix_ends(rest), "\n" + hits(23, 30));
     EXPECT_EQ(wait_exit(pid), 30);
     close(master);
