@@ -96,9 +96,9 @@ rss() { # the worst peak resident memory, in KiB, over the modes on data set $1
         o) set -- -o "$COMMON" ;;
         every) set -- "" ;;
         esac
-        ORVEL_LST=$data/$f.lst ORVEL_IDX=$data/$f.idx /usr/bin/time -f %M -o "$data/rss" \
+        ORVEL_LST=$data/$f.lst ORVEL_IDX=$data/$f.idx /usr/bin/time -v -o "$data/rss" \
             "$ORVDEX" "$@" >/dev/null 2>&1 || true
-        k=$(tail -n 1 "$data/rss")
+        k=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$data/rss")
         [ "$k" -gt "$worst" ] && worst=$k
     done
     echo "$worst"
