@@ -71,6 +71,33 @@ bool reads_as_is(std::string_view raw) {
     return cr == nullptr || cr == raw.data() + raw.size() - 1;
 }
 
+constexpr std::size_t kHandOver = static_cast<std::size_t>(-1);
+
+// The stretch of complete lines from pos on, reading more when there is none
+// yet: its length; 0 at the end of the file; kHandOver when what is left (a
+// last line without newline, a line longer than any may be) is next_line's.
+std::size_t complete_lines(TextReader& r) {
+    for (;;) {
+        const char* p = r.buf.get() + r.pos;
+        const std::size_t avail = r.end - r.pos;
+        const char* last_nl = static_cast<const char*>(::memrchr(p, '\n', avail));
+        if (last_nl != nullptr) {
+            // A stretch longer than a line may be is measured line by line there.
+            const std::size_t span = static_cast<std::size_t>(last_nl - p) + 1;
+            return span > kMaxLine ? kHandOver : span;
+        }
+        if (r.input_done && avail == 0) return 0;
+        if (r.input_done || avail > kMaxLine) return kHandOver;
+        refill(r);
+    }
+}
+
+// Where the line that holds p[at] starts.
+std::size_t line_start(const char* p, std::size_t at) {
+    const char* before = static_cast<const char*>(::memrchr(p, '\n', at));
+    return before == nullptr ? 0 : static_cast<std::size_t>(before - p) + 1;
+}
+
 } // namespace
 
 TextReader::~TextReader() {
@@ -101,6 +128,9 @@ void text_reader_attach(TextReader& reader, int fd, const char* path) {
     if (!reader.buf) reader.buf.reset(new char[kBufferSize]);
     reader.pos = reader.end = 0;
     reader.input_done = false;
+    reader.raw = false;
+    reader.plain_only = false;
+    reader.verified = 0;
 }
 
 bool text_reader_open(TextReader& reader, const char* path) {
@@ -127,27 +157,17 @@ bool reader_try_raw(TextReader& reader) {
 
 int next_filtered_line(TextReader& r, const LineFilter& filter, TextLine& line) {
     for (;;) {
+        const std::size_t span = complete_lines(r);
+        if (span == 0) return 0;
+        if (span == kHandOver) break;
         char* p = r.buf.get() + r.pos;
-        const std::size_t avail = r.end - r.pos;
-        const char* last_nl = static_cast<const char*>(::memrchr(p, '\n', avail));
-        if (last_nl == nullptr) {
-            if (r.input_done && avail == 0) return 0;
-            if (r.input_done || avail > kMaxLine) break; // next_line knows these cases
-            refill(r);
-            continue;
-        }
-        // Only complete lines; a stretch longer than any line may be is left to
-        // next_line, which measures each line.
-        const std::size_t span = static_cast<std::size_t>(last_nl - p) + 1;
-        if (span > kMaxLine) break;
         const std::size_t at = find_candidate(p, 0, span, filter);
         if (at == span) {
             r.pos += span;
             refill(r);
             continue;
         }
-        const char* before = static_cast<const char*>(::memrchr(p, '\n', at));
-        const std::size_t start = before == nullptr ? 0 : static_cast<std::size_t>(before - p) + 1;
+        const std::size_t start = line_start(p, at);
         const std::size_t stop = static_cast<std::size_t>(
             static_cast<const char*>(std::memchr(p + at, '\n', span - at)) - p);
         std::string_view text(p + start, stop - start);
@@ -166,40 +186,32 @@ int next_filtered_line(TextReader& r, const LineFilter& filter, TextLine& line) 
 }
 
 int next_raw_line(TextReader& r, TextLine& line) {
-    for (;;) {
-        char* p = r.buf.get() + r.pos;
-        if (r.verified > 0) { // a checked stretch always ends with a newline
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', r.verified));
-            const std::size_t len = static_cast<std::size_t>(nl - p);
-            line.text = std::string_view(p, len);
-            if (len > 0 && p[len - 1] == '\r') line.text.remove_suffix(1);
-            line.has_newline = true;
-            r.pos += len + 1;
-            r.verified -= len + 1;
-            return 1;
+    while (r.verified == 0) {
+        const std::size_t span = complete_lines(r);
+        if (span == 0) return 0;
+        if (span == kHandOver) {
+            leave_raw(r);
+            return 2;
         }
-        const std::size_t avail = r.end - r.pos;
-        const char* last_nl = static_cast<const char*>(::memrchr(p, '\n', avail));
-        if (last_nl == nullptr) {
-            if (r.input_done && avail == 0) return 0;
-            if (r.input_done || avail > kMaxLine) break;
-            refill(r);
-            continue;
-        }
-        const std::size_t span = static_cast<std::size_t>(last_nl - p) + 1;
-        if (span > kMaxLine) break;
+        const char* p = r.buf.get() + r.pos;
         const std::size_t at = find_candidate(p, 0, span, LineFilter{});
-        if (at == span) {
-            r.verified = span;
-            continue;
-        }
         // The lines before the one that needs cleaning are fine as they stand.
-        const char* before = static_cast<const char*>(::memrchr(p, '\n', at));
-        if (before == nullptr) break;
-        r.verified = static_cast<std::size_t>(before - p) + 1;
+        r.verified = at == span ? span : line_start(p, at);
+        if (r.verified == 0) {
+            leave_raw(r);
+            return 2;
+        }
     }
-    leave_raw(r);
-    return 2;
+    // A checked stretch always ends with a newline.
+    const char* p = r.buf.get() + r.pos;
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', r.verified));
+    const std::size_t len = static_cast<std::size_t>(nl - p);
+    line.text = std::string_view(p, len);
+    if (len > 0 && p[len - 1] == '\r') line.text.remove_suffix(1);
+    line.has_newline = true;
+    r.pos += len + 1;
+    r.verified -= len + 1;
+    return 1;
 }
 
 int next_line(TextReader& r, TextLine& line) {
