@@ -37,7 +37,9 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         switch (c) {
         case 'd': st.directory_mode = true; break;
         case 'h': print_help(); return -1;
-        case 'l': return list_directories(st);
+        case 'l':
+            if (open_data_file("ORVEL_LST", st.listing, st.tuning) < 0) return -1;
+            return list_directories(st);
         case 'o': st.index_search = true; break;
         case 'p': st.paging = true; break;
         case 's':
@@ -54,11 +56,16 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         return print_usage(st);
     }
     st.search = argv[argc - 1];
-    if (st.index_search) return search_index_lines(st);
-    if (open_data_file("ORVEL_LST", st.listing) < 0) return -1;
+    st.search_filter = make_line_filter(st.search);
+    st.listing_filter = make_line_filter(st.search, true, "./");
+    if (st.index_search) {
+        if (open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;
+        return search_index_lines(st);
+    }
+    if (open_data_file("ORVEL_LST", st.listing, st.tuning) < 0) return -1;
     st.current_dir.assign(1, '.');
     // Opened even when -s or -d will not read it.
-    if (st.show_description && open_data_file("ORVEL_IDX", st.index) < 0) return -1;
+    if (st.show_description && open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;
     return scan_listing(st);
 }
 
@@ -68,13 +75,13 @@ int exit_status(std::int64_t result) {
     return static_cast<int>(result & 0xFF);
 }
 
-int open_data_file(const char* variable, TextReader& reader) {
+int open_data_file(const char* variable, TextReader& reader, const ReaderTuning& tuning) {
     const char* path = std::getenv(variable);
     if (path == nullptr) {
         err_printf("Environment variable %s not defined\n", variable);
         return -1;
     }
-    if (!text_reader_open(reader, path)) {
+    if (!text_reader_open(reader, path, tuning)) {
         err_printf("File pointed to by %s not found\n", variable);
         return -1;
     }
@@ -89,6 +96,8 @@ std::int64_t run(int argc, char* argv[]) {
 std::int64_t run_with(RunState& st, int argc, char* argv[]) {
     hold_standard_streams();
     writer_init(st.out);
+    FilterWidth width;
+    if (!select_filter_width(width)) return -1;
     std::int64_t result = run_mode(st, argc, argv);
     out_flush(st.out);
     if (st.out.failed) {

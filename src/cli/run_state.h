@@ -30,6 +30,8 @@ struct RunState {
 
     // Listing scan.
     std::string current_dir; // reused, so a header costs no allocation once it has grown
+    // 0 in the top section. Past it, not every header is counted: the headers
+    // passed over between two lines the scan looks at count as one.
     std::int64_t header_count = 0;
     bool in_target = false;
 
@@ -37,9 +39,15 @@ struct RunState {
     // Past four the count no longer matters, and filtered lookups stop keeping it.
     std::int64_t index_lines_examined = 0;
 
-    // Look at every line, never only at those the line filter picks out: the
-    // measure the filtered scans are tested against.
-    bool plain_scan = false;
+    // What the readers may pass over: lines without the search string (the
+    // INDEX line of every match holds it too), and in the listing also lines
+    // without "_dir.lst", whose last header is kept for the next match.
+    LineFilter search_filter;
+    LineFilter listing_filter;
+
+    // How both files are read; tests set `plain` here, and only here, to make
+    // every read look at every line.
+    ReaderTuning tuning;
 };
 
 } // namespace orvdex

@@ -1,6 +1,5 @@
 #include "lookup/directory_list.h"
 
-#include "cli/run_driver.h"
 #include "cli/run_state.h"
 #include "lookup/listing_scan.h"
 #include "output/diagnostics.h"
@@ -18,12 +17,11 @@ void write_name(RunState& st, std::string_view name) {
 } // namespace
 
 std::int64_t list_directories(RunState& st) {
-    if (open_data_file("ORVEL_LST", st.listing) < 0) return -1;
     write_name(st, ".");
     st.match_count = 1;
     TextLine line;
-    int got;
-    while ((got = next_line(st.listing, line)) > 0) {
+    ReadStatus got;
+    while ((got = read_line(st.listing, nullptr, line)) == ReadStatus::line) {
         if (classify_line(line.text, line.has_newline) != LineClass::header) continue;
         const std::size_t colon = line.text.find(':');
         if (colon == std::string_view::npos) {
@@ -35,7 +33,7 @@ std::int64_t list_directories(RunState& st) {
         if (st.match_count % kDirectoriesPerRow == 0) out_char(st.out, '\n');
         if (st.out.failed) return -1;
     }
-    if (got < 0) return -1;
+    if (got == ReadStatus::failed) return -1;
     out_char(st.out, '\n');
     return st.match_count;
 }

@@ -9,7 +9,7 @@ struct RunState;
 
 inline constexpr int kDirectoriesPerRow = 5;
 
-// The number of names written, or -1.
+// The number of names written, or -1; the listing is open.
 std::int64_t list_directories(RunState& state);
 
 } // namespace orvdex

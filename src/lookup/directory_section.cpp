@@ -20,6 +20,7 @@ bool copy_section_line(RunState& st, const TextLine& line, LineClass cls) {
     if (!st.in_target) return true;
     if (cls == LineClass::blank) return false;
     write_copied_line(st, line);
+    ++st.match_count;
     return true;
 }
 

@@ -7,7 +7,8 @@ namespace orvdex {
 
 struct RunState;
 
-// The number of lines written; -1 when none was, or the INDEX cannot be opened.
+// The number of lines written; -1 when none was, or the INDEX cannot be read.
+// The INDEX is open.
 std::int64_t search_index_lines(RunState& state);
 
 } // namespace orvdex

@@ -41,23 +41,20 @@ bool is_line_of(std::string_view text, std::string_view name) {
 int find_description(RunState& st, std::string_view name, std::string_view& description) {
     bool date_seen = false;
     TextLine line;
-    int got;
+    ReadStatus got;
     for (;;) {
-        // Past the date lines, only a line that holds the name can be its line.
-        if (st.index_lines_examined >= kDateLines && !st.plain_scan && reader_try_raw(st.index)) {
-            got = next_filtered_line(st.index, LineFilter{name}, line);
-            if (got == 2) continue; // every line through next_line from here on
-        } else {
-            got = next_line(st.index, line);
-            if (got > 0) check_date(st, line.text, date_seen);
-        }
-        if (got <= 0) break;
+        // Past the date lines, only a line that holds the name, and so the
+        // search string, can be its line.
+        const bool dated = st.index_lines_examined >= kDateLines;
+        got = read_line(st.index, dated ? &st.search_filter : nullptr, line);
+        if (got != ReadStatus::line) break;
+        if (!dated) check_date(st, line.text, date_seen);
         if (is_line_of(line.text, name)) {
             description = from_description_column(line.text);
             return 1;
         }
     }
-    if (got < 0) return -1;
+    if (got == ReadStatus::failed) return -1;
     err_bytes(name);
     err_bytes(" not in INDEX\n");
     return 0;

@@ -97,6 +97,11 @@ namespace {
 
 enum class Step { next, stop, fail };
 
+void enter_directory(RunState& st, std::string_view header) {
+    st.current_dir.assign(header_path(header));
+    ++st.header_count;
+}
+
 // One line of the listing, in every mode; `stop` ends the scan with match_count.
 Step scan_line(RunState& st, const TextLine& line) {
     const std::string_view text = line.text;
@@ -104,10 +109,7 @@ Step scan_line(RunState& st, const TextLine& line) {
     if (cls == LineClass::total) return Step::next;
     if (cls == LineClass::blank && !st.directory_mode) return Step::next;
     note_listing_date(text);
-    if (cls == LineClass::header) {
-        st.current_dir.assign(header_path(text));
-        ++st.header_count;
-    }
+    if (cls == LineClass::header) enter_directory(st, text);
     if (st.directory_mode) {
         if (!copy_section_line(st, line, cls)) return Step::stop;
         return st.out.failed ? Step::fail : Step::next;
@@ -116,7 +118,7 @@ Step scan_line(RunState& st, const TextLine& line) {
     const std::size_t name_column = st.header_count != 0 ? kNameColumn : kTopNameColumn;
     if (text.size() <= name_column) return Step::next; // no name: outside the format
     const std::string_view name = text.substr(name_column);
-    if (name.find(st.search) == std::string_view::npos) return Step::next;
+    if (find_word(name, st.search_filter.word) == std::string_view::npos) return Step::next;
     ++st.match_count;
     std::string_view description;
     if (st.show_description && !st.show_short) {
@@ -142,40 +144,26 @@ std::int64_t finish_listing(RunState& st) {
     return st.match_count;
 }
 
-// Hands each line that `next` reads to scan_line. `next` returns as the readers
-// do: 1 a line, 0 the end, -1 a failure, 2 the plain reader takes over from here.
-template <typename Next> std::int64_t scan_lines(RunState& st, Next next) {
+} // namespace
+
+std::int64_t scan_listing(RunState& st) {
+    // -d copies every line of its section, and an empty string matches every
+    // entry. Otherwise a line that holds neither the string nor "_dir.lst"
+    // matters only as a header, and of those only the last before a match.
+    const LineFilter* filter =
+        st.directory_mode || st.search.empty() ? nullptr : &st.listing_filter;
     TextLine line;
-    int got;
-    while ((got = next(line)) == 1) {
+    ReadStatus got;
+    while ((got = read_line(st.listing, filter, line)) == ReadStatus::line) {
+        if (line.has_kept) enter_directory(st, line.kept);
         switch (scan_line(st, line)) {
         case Step::next: break;
         case Step::stop: return st.match_count;
         case Step::fail: return -1;
         }
     }
-    if (got == 2) return scan_listing_plain(st);
-    if (got < 0) return -1;
+    if (got == ReadStatus::failed) return -1;
     return finish_listing(st);
-}
-
-} // namespace
-
-std::int64_t scan_listing_plain(RunState& st) {
-    return scan_lines(st, [&](TextLine& line) { return next_line(st.listing, line); });
-}
-
-std::int64_t scan_listing(RunState& st) {
-    if (st.plain_scan || !reader_try_raw(st.listing)) return scan_listing_plain(st);
-    // -d copies every line of its section, and an empty string matches every
-    // entry: every line is needed, but the text rules need not be applied to each.
-    if (st.directory_mode || st.search.empty())
-        return scan_lines(st, [&](TextLine& line) { return next_raw_line(st.listing, line); });
-    // Otherwise only lines that hold a '/', "_dir.lst", the search string, or bytes
-    // that the text rules change can do anything: the filter finds just those.
-    const LineFilter filter{st.search, true, true};
-    return scan_lines(st,
-                      [&](TextLine& line) { return next_filtered_line(st.listing, filter, line); });
 }
 
 } // namespace orvdex

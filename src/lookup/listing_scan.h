@@ -30,8 +30,4 @@ std::string_view header_path(std::string_view text);
 // Reads the whole listing; the run's result.
 std::int64_t scan_listing(RunState& state);
 
-// The same, looking at every line: what scan_listing does where the line
-// filter cannot serve, and the measure it is tested against.
-std::int64_t scan_listing_plain(RunState& state);
-
 } // namespace orvdex

@@ -36,7 +36,6 @@ void write_copied_line(RunState& st, const TextLine& line) {
     out_bytes(st.out, line.text);
     if (line.has_newline) out_char(st.out, '\n');
     if (copy_rule_due(st.page_lines, st.paging)) pause_prompt(st);
-    ++st.match_count;
 }
 
 } // namespace orvdex

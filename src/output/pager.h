@@ -23,8 +23,8 @@ bool copy_rule_due(std::int64_t& page_lines, bool paging);
 // The file-search rule applied to the run, prompting when due.
 void count_search_lines(RunState& state, int n);
 
-// -d and -o: writes a line exactly as read (its newline only if it had one),
-// counts it by the line-copy rule and adds it to match_count.
+// -d and -o: writes a line exactly as read (its newline only if it had one)
+// and counts it by the line-copy rule.
 void write_copied_line(RunState& state, const TextLine& line);
 
 } // namespace orvdex

@@ -1,6 +1,8 @@
 #include "text/dos_text_reader.h"
 
 #include "output/diagnostics.h"
+#include "text/reader_internal.h"
+#include "text/section_reader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,95 +14,295 @@ namespace orvdex {
 
 namespace {
 
-constexpr std::size_t kBufferSize = kReadBlock + kMaxLine;
 constexpr char kCtrlZ = 0x1A;
 
-int line_too_long(TextReader& r) {
+// The unfinished line moves in front of the read area, so that every read lands
+// at the same place in a page as its offset in the file: at a page boundary for
+// all reads of a file but the first from an odd offset. The kernel copies slowly
+// into a destination a few bytes past a page boundary.
+constexpr std::size_t kTailRoom = kMaxLine + 2 * kPage;
+constexpr std::size_t kBufferSize = kTailRoom + kReadBlock;
+
+const LineFilter& text_rules_only() {
+    static const LineFilter f = make_line_filter({});
+    return f;
+}
+
+std::uint64_t offset_of(const TextReader& r, std::size_t p) {
+    return r.end_off - (r.end - p);
+}
+
+SeqStatus line_too_long(TextReader& r) {
     err_printf("orvdex: %s: a line is longer than %zu bytes\n", r.path, kMaxLine);
-    r.pos = r.end;
+    r.pos = r.lines_end = r.end;
     r.input_done = true;
-    return -1;
+    return SeqStatus::failed;
 }
 
-// Cleans bytes as next_line needs them: up to a Ctrl-Z, without carriage returns.
-std::size_t clean_block(TextReader& r, char* fresh, std::size_t len) {
-    if (const void* z = std::memchr(fresh, kCtrlZ, len)) {
-        len = static_cast<std::size_t>(static_cast<const char*>(z) - fresh);
-        r.input_done = true;
+// Cleans an unfinished line s[0, n): a carriage return at its end stays, as the
+// newline may follow in the next read.
+std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z) {
+    ctrl_z = false;
+    if (const void* z = std::memchr(s, kCtrlZ, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(z) - s);
+        ctrl_z = true;
     }
-    return strip_carriage_returns(fresh, len);
+    const bool keep_cr = !ctrl_z && n > 0 && s[n - 1] == '\r';
+    std::size_t len = strip_carriage_returns(s, keep_cr ? n - 1 : n);
+    if (keep_cr) s[len++] = '\r';
+    return len;
 }
 
-// Hands what is left of the buffer over to next_line, for good.
-void leave_raw(TextReader& r) {
-    if (r.raw) r.end = r.pos + clean_block(r, r.buf.get() + r.pos, r.end - r.pos);
-    r.raw = false;
-    r.plain_only = true;
-    r.verified = 0;
+// The unfinished line from where it is not clean yet; false when a Ctrl-Z ended it.
+bool clean_tail(TextReader& r) {
+    std::size_t from = r.pos + r.tail_clean;
+    if (from > r.pos && r.buf[from - 1] == '\r') --from; // kept for a newline that did not come
+    bool z;
+    r.end = from + clean_unfinished(r.buf + from, r.end - from, z);
+    r.tail_clean = r.end - r.pos;
+    if (z) r.input_done = r.ctrl_z = true;
+    return !z;
 }
 
-// Appends one block after the unfinished line, which moves to the front.
-void refill(TextReader& r) {
-    if (r.input_done) return; // never read past a Ctrl-Z
-    std::size_t keep = r.end - r.pos;
-    if (r.pos != 0) {
-        std::memmove(r.buf.get(), r.buf.get() + r.pos, keep);
-        r.pos = 0;
-        r.end = keep;
+// The line at pos is longer than a line may be before the text rules: apply
+// them to it now, and move the rest of the buffer up behind it.
+bool check_long_first_line(TextReader& r, std::size_t newline) {
+    bool z;
+    const std::size_t len = clean_line(r.buf + r.pos, newline - r.pos, z);
+    if (z) { // the text ends inside this line, which is the last
+        r.end = r.pos + len;
+        r.lines_end = r.pos;
+        r.input_done = r.ctrl_z = true;
+        return len <= kMaxLine;
     }
-    // One block at a time: only a long line touches the rest of the buffer.
-    std::size_t room = kBufferSize - r.end;
-    if (room > kReadBlock) room = kReadBlock;
-    ssize_t n;
+    if (len > kMaxLine) return false;
+    const std::size_t gone = newline - r.pos - len;
+    std::memmove(r.buf + r.pos + len, r.buf + newline, r.end - newline);
+    r.end -= gone;
+    r.lines_end -= gone;
+    return true;
+}
+
+ssize_t read_some(TextReader& r, char* to, std::size_t n) {
+    ssize_t got;
     do {
-        n = ::read(r.fd, r.buf.get() + r.end, room);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) { // a read error ends the file as its end does
+        got = r.positioned ? ::pread(r.fd, to, n, static_cast<off_t>(r.end_off))
+                           : ::read(r.fd, to, n);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// Reads the next block behind the unfinished line; only when no complete line
+// is left. False after the message when a line is too long.
+bool refill(TextReader& r, const LineFilter* f) {
+    keep_passed(r, f, r.pos);
+    if (!clean_tail(r)) return true; // never read past a Ctrl-Z
+    const std::size_t tail = r.end - r.pos;
+    const std::size_t in_page = static_cast<std::size_t>(r.end_off % kPage);
+    const std::size_t at = kTailRoom + in_page;
+    if (r.pos != at - tail) std::memmove(r.buf + at - tail, r.buf + r.pos, tail);
+    r.pos = r.lines_end = r.look_from = r.clean_to = at - tail;
+    r.end = at;
+    const ssize_t got = read_some(r, r.buf + at, kReadBlock - in_page);
+    if (got <= 0) {
+        if (got < 0) r.read_error = errno;
         r.input_done = true;
-        return;
+        return true;
     }
-    const std::size_t len = static_cast<std::size_t>(n);
-    r.end += r.raw ? len : clean_block(r, r.buf.get() + r.end, len);
-}
-
-// Whether a raw line reads the same cleaned: no Ctrl-Z, and no carriage return
-// but one just before the newline.
-bool reads_as_is(std::string_view raw) {
-    if (std::memchr(raw.data(), kCtrlZ, raw.size()) != nullptr) return false;
-    const void* cr = std::memchr(raw.data(), '\r', raw.size());
-    return cr == nullptr || cr == raw.data() + raw.size() - 1;
-}
-
-constexpr std::size_t kHandOver = static_cast<std::size_t>(-1);
-
-// The stretch of complete lines from pos on, reading more when there is none
-// yet: its length; 0 at the end of the file; kHandOver when what is left (a
-// last line without newline, a line longer than any may be) is next_line's.
-std::size_t complete_lines(TextReader& r) {
-    for (;;) {
-        const char* p = r.buf.get() + r.pos;
-        const std::size_t avail = r.end - r.pos;
-        const char* last_nl = static_cast<const char*>(::memrchr(p, '\n', avail));
-        if (last_nl != nullptr) {
-            // A stretch longer than a line may be is measured line by line there.
-            const std::size_t span = static_cast<std::size_t>(last_nl - p) + 1;
-            return span > kMaxLine ? kHandOver : span;
-        }
-        if (r.input_done && avail == 0) return 0;
-        if (r.input_done || avail > kMaxLine) return kHandOver;
-        refill(r);
+    const std::size_t n = static_cast<std::size_t>(got);
+    r.end += n;
+    r.end_off += n;
+    const char* last_nl = static_cast<const char*>(::memrchr(r.buf + at, '\n', n));
+    if (last_nl == nullptr) { // still one unfinished line
+        if (r.end - r.pos <= kMaxLine) return true;
+        if (!clean_tail(r)) return r.end - r.pos <= kMaxLine;
+        return r.end - r.pos - (r.buf[r.end - 1] == '\r') <= kMaxLine;
     }
+    r.lines_end = static_cast<std::size_t>(last_nl - r.buf) + 1;
+    r.tail_clean = 0;
+    const std::size_t first_nl = static_cast<std::size_t>(
+        static_cast<const char*>(std::memchr(r.buf + at, '\n', n)) - r.buf);
+    return first_nl - r.pos <= kMaxLine || check_long_first_line(r, first_nl);
 }
 
-// Where the line that holds p[at] starts.
-std::size_t line_start(const char* p, std::size_t at) {
-    const char* before = static_cast<const char*>(::memrchr(p, '\n', at));
-    return before == nullptr ? 0 : static_cast<std::size_t>(before - p) + 1;
+SeqStatus hand_out(TextReader& r, std::size_t start, std::size_t stop, TextLine& line) {
+    bool z;
+    const std::size_t len = clean_line(r.buf + start, stop - start, z);
+    line.text = std::string_view(r.buf + start, len);
+    if (r.has_kept && !line.has_kept) {
+        line.kept = r.kept;
+        line.has_kept = true;
+    }
+    r.has_kept = false;
+    if (z) { // nothing after a Ctrl-Z is text
+        r.pos = r.lines_end = r.end = start;
+        r.input_done = r.ctrl_z = true;
+        r.read_error = 0;
+        line.has_newline = false;
+        return len == 0 ? SeqStatus::end : SeqStatus::line;
+    }
+    line.has_newline = true;
+    r.pos = r.look_from = stop + 1;
+    r.pos_off = offset_of(r, r.pos);
+    return SeqStatus::line;
+}
+
+// No complete line is left and nothing more can be read.
+SeqStatus at_end(TextReader& r, const LineFilter* f, TextLine& line) {
+    if (r.read_error != 0) {
+        err_printf("orvdex: %s: %s\n", r.path, std::strerror(r.read_error));
+        r.pos = r.lines_end = r.end;
+        return SeqStatus::failed;
+    }
+    if (r.pos == r.end) return SeqStatus::end;
+    // The last line, without its newline.
+    attach_kept(r, f, r.pos, line);
+    bool z;
+    const std::size_t start = r.pos;
+    const std::size_t len = clean_line(r.buf + start, r.end - start, z);
+    if (len > kMaxLine) return line_too_long(r);
+    r.pos = r.lines_end = r.end;
+    if (len == 0) return SeqStatus::end;
+    line.text = std::string_view(r.buf + start, len);
+    line.has_newline = false;
+    return SeqStatus::line;
+}
+
+// Where the lines stop that this reader may hand out: at the first line that
+// starts at stop_off or later, when it lies among the complete lines.
+std::size_t stop_limit(const TextReader& r, bool& at_stop) {
+    at_stop = false;
+    if (r.stop_off == UINT64_MAX) return r.lines_end;
+    if (r.pos_off >= r.stop_off) {
+        at_stop = true;
+        return r.pos;
+    }
+    if (r.stop_off > r.end_off) return r.lines_end;
+    const std::uint64_t back = r.end_off - r.stop_off;
+    const std::size_t b = back < r.end - r.pos ? r.end - static_cast<std::size_t>(back) : r.pos;
+    const std::size_t from = b > r.pos ? b - 1 : r.pos;
+    if (from >= r.lines_end) return r.lines_end;
+    const void* nl = std::memchr(r.buf + from, '\n', r.lines_end - from);
+    if (nl == nullptr) return r.lines_end;
+    at_stop = true;
+    return static_cast<std::size_t>(static_cast<const char*>(nl) - r.buf) + 1;
 }
 
 } // namespace
 
+void keep_passed(TextReader& r, const LineFilter* f, std::size_t upto) {
+    if (f != nullptr && f->keep_prefix.size() == 2 && r.look_from < upto) {
+        const std::size_t k = find_last_prefixed_line(r.buf, r.look_from, upto, f->keep_prefix);
+        if (k != std::string_view::npos) {
+            const char* nl = static_cast<const char*>(std::memchr(r.buf + k, '\n', upto - k));
+            std::size_t len = static_cast<std::size_t>(nl - (r.buf + k));
+            if (len > 0 && r.buf[k + len - 1] == '\r') --len;
+            r.kept.assign(r.buf + k, len);
+            r.has_kept = true;
+        }
+    }
+    r.look_from = upto;
+}
+
+void attach_kept(TextReader& r, const LineFilter* f, std::size_t start, TextLine& line) {
+    if (f != nullptr && f->keep_prefix.size() == 2 && r.look_from < start) {
+        const std::size_t k = find_last_prefixed_line(r.buf, r.look_from, start, f->keep_prefix);
+        if (k != std::string_view::npos) {
+            const char* nl = static_cast<const char*>(std::memchr(r.buf + k, '\n', start - k));
+            std::size_t len = static_cast<std::size_t>(nl - (r.buf + k));
+            if (len > 0 && r.buf[k + len - 1] == '\r') --len;
+            line.kept = std::string_view(r.buf + k, len);
+            line.has_kept = true;
+            r.has_kept = false;
+        }
+    }
+    if (r.has_kept && !line.has_kept) {
+        line.kept = r.kept;
+        line.has_kept = true;
+    }
+    r.has_kept = false;
+    r.look_from = start;
+}
+
+SeqStatus next_sequential(TextReader& r, const LineFilter* f, TextLine& line) {
+    for (;;) {
+        bool at_stop;
+        const std::size_t limit = stop_limit(r, at_stop);
+        if (r.pos == limit) {
+            if (at_stop) {
+                keep_passed(r, f, r.pos);
+                return SeqStatus::boundary;
+            }
+            if (r.input_done) return at_end(r, f, line);
+            if (!refill(r, f)) return line_too_long(r);
+            continue;
+        }
+        if (f == nullptr) { // every line
+            if (r.clean_to <= r.pos) {
+                const std::size_t at = find_candidate(r.buf, r.pos, limit, text_rules_only());
+                r.clean_to = at == limit ? limit : line_start(r.buf, r.pos, at);
+            }
+            const std::size_t stop = static_cast<std::size_t>(
+                static_cast<const char*>(std::memchr(r.buf + r.pos, '\n', limit - r.pos)) - r.buf);
+            if (r.pos >= r.clean_to) return hand_out(r, r.pos, stop, line);
+            std::size_t len = stop - r.pos;
+            if (len > 0 && r.buf[stop - 1] == '\r') --len;
+            line.text = std::string_view(r.buf + r.pos, len);
+            line.has_newline = true;
+            if (r.has_kept) {
+                line.kept = r.kept;
+                line.has_kept = true;
+                r.has_kept = false;
+            }
+            r.pos = r.look_from = stop + 1;
+            r.pos_off = offset_of(r, r.pos);
+            return SeqStatus::line;
+        }
+        const std::size_t at = find_candidate(r.buf, r.pos, limit, *f);
+        if (at == limit) {
+            r.pos = limit;
+            r.pos_off = offset_of(r, limit);
+            continue;
+        }
+        const std::size_t start = line_start(r.buf, r.pos, at);
+        const std::size_t stop = static_cast<std::size_t>(
+            static_cast<const char*>(std::memchr(r.buf + at, '\n', limit - at)) - r.buf);
+        attach_kept(r, f, start, line);
+        return hand_out(r, start, stop, line);
+    }
+}
+
+// One line at a time, each looked at whole: no filter, no sections.
+SeqStatus next_plain(TextReader& r, TextLine& line) {
+    for (;;) {
+        if (r.pos < r.lines_end) {
+            const std::size_t stop = static_cast<std::size_t>(
+                static_cast<const char*>(std::memchr(r.buf + r.pos, '\n', r.lines_end - r.pos)) -
+                r.buf);
+            return hand_out(r, r.pos, stop, line);
+        }
+        if (r.input_done) return at_end(r, nullptr, line);
+        if (!refill(r, nullptr)) return line_too_long(r);
+    }
+}
+
+std::size_t line_start(const char* s, std::size_t from, std::size_t at) {
+    const char* before = static_cast<const char*>(::memrchr(s + from, '\n', at - from));
+    return before == nullptr ? from : static_cast<std::size_t>(before - s) + 1;
+}
+
+void restart_at(TextReader& r, std::uint64_t offset) {
+    r.pos = r.lines_end = r.end = r.look_from = r.clean_to = kTailRoom;
+    r.tail_clean = 0;
+    r.pos_off = r.end_off = offset;
+    r.input_done = r.ctrl_z = false;
+    r.read_error = 0;
+}
+
+TextReader::TextReader() = default;
+
 TextReader::~TextReader() {
+    sections.reset(); // its threads read fd
     if (fd >= 0) ::close(fd);
 }
 
@@ -120,20 +322,41 @@ std::size_t strip_carriage_returns(char* s, std::size_t n) {
     return static_cast<std::size_t>(w - s);
 }
 
-void text_reader_attach(TextReader& reader, int fd, const char* path) {
-    if (reader.fd >= 0) ::close(reader.fd);
-    reader.fd = fd;
-    reader.path = path;
-    // Not zeroed: pages the file never reaches stay untouched.
-    if (!reader.buf) reader.buf.reset(new char[kBufferSize]);
-    reader.pos = reader.end = 0;
-    reader.input_done = false;
-    reader.raw = false;
-    reader.plain_only = false;
-    reader.verified = 0;
+std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z) {
+    ctrl_z = false;
+    if (const void* z = std::memchr(s, kCtrlZ, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(z) - s);
+        ctrl_z = true;
+    }
+    if (n > 0 && s[n - 1] == '\r' && std::memchr(s, '\r', n - 1) == nullptr) return n - 1;
+    return strip_carriage_returns(s, n);
 }
 
-bool text_reader_open(TextReader& reader, const char* path) {
+void text_reader_attach(TextReader& r, int fd, const char* path, const ReaderTuning& tuning) {
+    r.sections.reset();
+    if (r.fd >= 0) ::close(r.fd);
+    r.fd = fd;
+    r.path = path;
+    r.tuning = tuning;
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+    r.size = regular && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // Read from where the descriptor stands.
+    const off_t here = regular ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    r.positioned = here >= 0;
+    if (!r.memory) {
+        // Not zeroed: pages the file never reaches stay untouched.
+        r.memory = std::make_unique_for_overwrite<char[]>(kBufferSize + kPage);
+        const auto addr = reinterpret_cast<std::uintptr_t>(r.memory.get());
+        r.buf = r.memory.get() + ((kPage - addr % kPage) % kPage);
+    }
+    restart_at(r, r.positioned ? static_cast<std::uint64_t>(here) : 0);
+    r.kept.clear();
+    r.has_kept = false;
+    r.stop_off = UINT64_MAX;
+}
+
+bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& tuning) {
     int fd;
     do {
         fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -145,96 +368,25 @@ bool text_reader_open(TextReader& reader, const char* path) {
         errno = EISDIR;
         return false;
     }
-    text_reader_attach(reader, fd, path);
+    text_reader_attach(reader, fd, path, tuning);
     return true;
 }
 
-bool reader_try_raw(TextReader& reader) {
-    if (reader.plain_only) return false;
-    reader.raw = true; // what is already in the buffer was cleaned, and stays valid
-    return true;
-}
-
-int next_filtered_line(TextReader& r, const LineFilter& filter, TextLine& line) {
-    for (;;) {
-        const std::size_t span = complete_lines(r);
-        if (span == 0) return 0;
-        if (span == kHandOver) break;
-        char* p = r.buf.get() + r.pos;
-        const std::size_t at = find_candidate(p, 0, span, filter);
-        if (at == span) {
-            r.pos += span;
-            refill(r);
-            continue;
-        }
-        const std::size_t start = line_start(p, at);
-        const std::size_t stop = static_cast<std::size_t>(
-            static_cast<const char*>(std::memchr(p + at, '\n', span - at)) - p);
-        std::string_view text(p + start, stop - start);
-        if (!reads_as_is(text)) {
-            r.pos += start;
-            break;
-        }
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        line.text = text;
-        line.has_newline = true;
-        r.pos += stop + 1;
-        return 1;
+ReadStatus read_line(TextReader& r, const LineFilter* f, TextLine& line) {
+    line.kept = {};
+    line.has_kept = false;
+    SeqStatus got;
+    if (r.tuning.plain) {
+        got = next_plain(r, line);
+    } else {
+        if (f != nullptr && f->needle.empty()) f = nullptr;
+        if (f != nullptr && !r.sections) start_sections(r, *f);
+        got = r.sections ? next_from_sections(r, f, line) : next_sequential(r, f, line);
     }
-    leave_raw(r);
-    return 2;
-}
-
-int next_raw_line(TextReader& r, TextLine& line) {
-    while (r.verified == 0) {
-        const std::size_t span = complete_lines(r);
-        if (span == 0) return 0;
-        if (span == kHandOver) {
-            leave_raw(r);
-            return 2;
-        }
-        const char* p = r.buf.get() + r.pos;
-        const std::size_t at = find_candidate(p, 0, span, LineFilter{});
-        // The lines before the one that needs cleaning are fine as they stand.
-        r.verified = at == span ? span : line_start(p, at);
-        if (r.verified == 0) {
-            leave_raw(r);
-            return 2;
-        }
-    }
-    // A checked stretch always ends with a newline.
-    const char* p = r.buf.get() + r.pos;
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', r.verified));
-    const std::size_t len = static_cast<std::size_t>(nl - p);
-    line.text = std::string_view(p, len);
-    if (len > 0 && p[len - 1] == '\r') line.text.remove_suffix(1);
-    line.has_newline = true;
-    r.pos += len + 1;
-    r.verified -= len + 1;
-    return 1;
-}
-
-int next_line(TextReader& r, TextLine& line) {
-    for (;;) {
-        char* p = r.buf.get() + r.pos;
-        std::size_t avail = r.end - r.pos;
-        if (const void* nl = std::memchr(p, '\n', avail)) {
-            std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
-            if (len > kMaxLine) return line_too_long(r);
-            line.text = std::string_view(p, len);
-            line.has_newline = true;
-            r.pos += len + 1;
-            return 1;
-        }
-        if (avail > kMaxLine) return line_too_long(r);
-        if (r.input_done) {
-            if (avail == 0) return 0;
-            line.text = std::string_view(p, avail);
-            line.has_newline = false;
-            r.pos = r.end;
-            return 1;
-        }
-        refill(r);
+    switch (got) {
+    case SeqStatus::line: return ReadStatus::line;
+    case SeqStatus::failed: return ReadStatus::failed;
+    default: return ReadStatus::end;
     }
 }
 

@@ -1,11 +1,17 @@
 // Reads the archive's DOS text files: carriage returns vanish, Ctrl-Z ends the
-// file, and each line is handed out as a view into one fixed read buffer.
+// file, and each line is handed out as a view into the reader's buffer. One
+// call reads a line; given a filter it may pass over lines that cannot hold what
+// the filter asks for, and it decides alone how: looking at each line, letting
+// the vector filter pass over stretches, or reading sections of a large file
+// on several cores.
 #pragma once
 
 #include "text/line_filter.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace orvdex {
@@ -15,56 +21,81 @@ inline constexpr std::size_t kReadBlock = std::size_t{1} << 18;
 // Longest line accepted; a longer one ends the run instead of being split.
 inline constexpr std::size_t kMaxLine = std::size_t{4} << 20;
 
+enum class ReadStatus { line, end, failed };
+
 struct TextLine {
-    std::string_view text; // without its newline
+    std::string_view text; // without its newline and carriage returns
     bool has_newline = false;
+    // With a filter that has a keep_prefix: the last line passed over since
+    // the line before that starts with it (clean, without its newline).
+    std::string_view kept;
+    bool has_kept = false;
 };
+
+// How a reader may read; set once for the run, in the RunState.
+struct ReaderTuning {
+    // Look at every line, one at a time, with neither the vector filter nor
+    // sections: the measure the fast paths are tested against.
+    bool plain = false;
+    // Regular files with at least this much left to read when a filtered read
+    // begins are read in sections of section_bytes, on up to `threads` threads.
+    std::uint64_t parallel_from = std::uint64_t{32} << 20;
+    std::size_t section_bytes = std::size_t{256} << 10;
+    unsigned threads = 0; // 0: one for each core, at most 8
+};
+
+struct SectionReader; // the parallel reading, in section_reader.cpp
 
 struct TextReader {
     int fd = -1;
     const char* path = ""; // for messages
-    std::unique_ptr<char[]> buf;
-    std::size_t pos = 0;     // first byte not yet handed out
-    std::size_t end = 0;     // end of the bytes read into buf
-    bool input_done = false; // end of file, Ctrl-Z or a read error was met
-    // Raw: blocks are kept as read, and next_filtered_line cleans only the lines
-    // it hands out. Otherwise every block is cleaned as it arrives.
-    bool raw = false;
-    bool plain_only = false;  // a raw scan met something it leaves to next_line
-    std::size_t verified = 0; // raw bytes from pos on that next_raw_line found clean
+    ReaderTuning tuning;
+    bool positioned = false; // pread at an offset (regular files); otherwise read(2)
+    std::uint64_t size = 0;  // of a regular file when opened
 
-    TextReader() = default;
+    std::unique_ptr<char[]> memory;
+    char* buf = nullptr;        // page-aligned, inside memory
+    std::size_t pos = 0;        // start of the next line to hand out
+    std::size_t lines_end = 0;  // end of the complete lines after pos
+    std::size_t end = 0;        // end of the bytes read
+    std::uint64_t pos_off = 0;  // file offset of the line at pos
+    std::uint64_t end_off = 0;  // file offset of the next read
+    bool input_done = false;    // end of file, a read error or a Ctrl-Z was met
+    int read_error = 0;         // errno of the read that failed
+    bool ctrl_z = false;        // a Ctrl-Z ended the text
+    std::size_t tail_clean = 0; // bytes of the unfinished line at pos already cleaned
+    std::size_t clean_to = 0;   // every line: lines from pos up to here need no cleaning
+    std::size_t look_from = 0;  // kept lines: passed lines from here on not yet looked at
+    std::string kept;           // a kept line from a stretch no longer in the buffer
+    bool has_kept = false;
+    std::uint64_t stop_off = UINT64_MAX; // hand out no line that starts here or later
+
+    std::unique_ptr<SectionReader> sections;
+
+    TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
     ~TextReader();
 };
 
 // Opens path for reading; false (errno set) when it cannot be opened or is a directory.
-bool text_reader_open(TextReader& reader, const char* path);
+bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& tuning = {});
 
-// Adopts an already open descriptor (tests, fuzzing).
-void text_reader_attach(TextReader& reader, int fd, const char* path);
+// Adopts an already open descriptor (tests).
+void text_reader_attach(TextReader& reader, int fd, const char* path,
+                        const ReaderTuning& tuning = {});
 
-// 1: a line is in `line`; 0: end of file; -1: a line longer than kMaxLine
-// (the message is already on standard error).
-int next_line(TextReader& reader, TextLine& line);
-
-// Switches to raw blocks; false once the reader has had to leave them.
-bool reader_try_raw(TextReader& reader);
-
-// The next line that may hold what `filter` looks for, skipping the rest unread
-// by the caller. 1: a line is in `line`, cleaned as next_line would hand it out;
-// 0: end of file; 2: the reader met a carriage return inside a line, a Ctrl-Z,
-// a line too long or the file's last line without a newline, and has gone back
-// to next_line, which the caller must use from here on.
-int next_filtered_line(TextReader& reader, const LineFilter& filter, TextLine& line);
-
-// Every line, from raw blocks: each stretch of complete lines is checked for what
-// the text rules would change, and its lines are handed out as they stand when
-// there is nothing. Returns as next_filtered_line does.
-int next_raw_line(TextReader& reader, TextLine& line);
+// The next line, or with a filter (not null, needle not empty) the next line
+// that may hold what it asks for. `failed`: a read error or a line longer than
+// kMaxLine, after one message on standard error naming the file. The line's
+// views stay valid until the next call.
+ReadStatus read_line(TextReader& reader, const LineFilter* filter, TextLine& line);
 
 // Removes every '\r' from s[0, n) in place; returns the new length.
 std::size_t strip_carriage_returns(char* s, std::size_t n);
+
+// What the text rules leave of a raw line s[0, n) (without its newline), in
+// place: its new length; ctrl_z tells that a Ctrl-Z cut it, and the text ends.
+std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z);
 
 } // namespace orvdex

@@ -1,6 +1,10 @@
-// Finds, in a block of raw lines, the places a scan must look at, so that the
-// lines between them are passed over without being looked at one by one.
+// Finds, in a stretch of raw lines, the lines a reader must look at: those that
+// may hold the search word or "_dir.lst", and those the DOS text rules change
+// (a carriage return not before a newline, a Ctrl-Z). It may report a line that
+// holds none of them; it never misses one that does.
 #pragma once
+
+#include "text/substring_search.h"
 
 #include <cstddef>
 #include <string_view>
@@ -8,24 +12,40 @@
 namespace orvdex {
 
 struct LineFilter {
-    std::string_view needle;   // not empty: where its first and last bytes stand in place
-    bool slashes = false;      // every '/': a header line starts "./"
-    bool listing_name = false; // "_dir.lst", by its '_', 'd' and 't'
+    std::string_view needle;      // empty: every line is wanted
+    bool listing_name = false;    // also lines that hold "_dir.lst"
+    std::string_view keep_prefix; // lines passed over that start with it are reported (2 bytes)
+    SearchWord word;              // the needle, prepared
 };
 
-// The first position in s[from, end) where the needle starts, or that holds one of
-// the other bytes asked for, a carriage return not followed by a newline, or a
-// Ctrl-Z; `end` when there is none. Never reads at or beyond s + end.
+LineFilter make_line_filter(std::string_view needle, bool listing_name = false,
+                            std::string_view keep_prefix = {});
+
+// A position in s[from, end) inside the first line that may hold what the filter
+// asks for, or `end` when there is none. `from` is a line start, and `end` a line
+// start or the end of the data. Reads nothing at or beyond s + end. Takes time
+// linear in end - from, whatever the needle. An empty needle asks only for the
+// bytes of the text rules.
 std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
 
-// The same, one byte at a time: for machines without SSE2, and to check the fast one.
-std::size_t find_candidate_portable(const char* s, std::size_t from, std::size_t end,
-                                    const LineFilter& f);
+// The start of the last line in s[from, to) that begins with the two bytes of
+// `prefix`, or npos; `from` and `to` are line starts.
+std::size_t find_last_prefixed_line(const char* s, std::size_t from, std::size_t to,
+                                    std::string_view prefix);
 
-// The vector widths find_candidate may use; it takes the widest this machine has.
-enum class FilterWidth { portable, sse2, avx2, avx512 };
+// The vector widths the filter may use; the widest this machine has unless
+// ORVDEX_FORCE_WIDTH (portable, sse2, avx2) names one for the whole run.
+enum class FilterWidth { portable, sse2, avx2 };
 bool filter_width_supported(FilterWidth width);
+const char* filter_width_name(FilterWidth width);
+// The width in use. false, after a message, when ORVDEX_FORCE_WIDTH names no
+// width this machine has.
+bool select_filter_width(FilterWidth& width);
+
+// The two searches at one width (tests compare the widths).
 std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,
                                     std::size_t end, const LineFilter& f);
+std::size_t find_last_prefixed_line_at_width(FilterWidth width, const char* s, std::size_t from,
+                                             std::size_t to, std::string_view prefix);
 
 } // namespace orvdex

@@ -78,7 +78,7 @@ inline Outcome run(const std::vector<std::string>& words, bool plain) {
     Outcome o;
     {
         orvdex::RunState st;
-        st.plain_scan = plain;
+        st.tuning.plain = plain;
         o.result = orvdex::run_with(st, static_cast<int>(w.size()), argv.data());
     }
     for (int fd = 0; fd < 3; ++fd) {

@@ -133,28 +133,83 @@ TEST(ScanPaths, SampleFiles) {
     unsetenv("ORVEL_IDX");
 }
 
-TEST(LineFilter, WideVersionsFindWhatTheByteByByteOneFinds) {
+// The first line of s[from, end) with what the filter asks for, looked for
+// line by line: the needle whole, "_dir.lst", a carriage return not before a
+// newline, a Ctrl-Z.
+std::size_t first_wanted_line(const std::string& s, std::size_t from, std::size_t end,
+                              const orvdex::LineFilter& f) {
+    for (std::size_t start = from; start < end;) {
+        std::size_t stop = s.find('\n', start);
+        stop = stop == std::string::npos || stop >= end ? end : stop;
+        const std::string_view line(s.data() + start, stop - start);
+        const bool stray_cr = [&] {
+            for (std::size_t i = 0; i < line.size(); ++i)
+                if (line[i] == '\r' && (i + 1 < line.size() || stop == end)) return true;
+            return false;
+        }();
+        if ((!f.needle.empty() && line.find(f.needle) != std::string_view::npos) ||
+            (f.listing_name && line.find("_dir.lst") != std::string_view::npos) || stray_cr ||
+            line.find('\x1a') != std::string_view::npos)
+            return start;
+        start = stop + 1;
+    }
+    return end;
+}
+
+std::size_t line_of(const std::string& s, std::size_t from, std::size_t at) {
+    const std::size_t nl = at == from ? std::string::npos : s.rfind('\n', at - 1);
+    return nl == std::string::npos || nl < from ? from : nl + 1;
+}
+
+// Every width finds the line a line-by-line search finds; with a needle over
+// 16 bytes it may stop at a line that holds only its first 16.
+TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
     std::mt19937_64 rng(7);
-    const std::string alphabet = "ab_dt/\r\n\x1a.x";
-    for (int round = 0; round < 400; ++round) {
+    const std::string alphabet = "ab_dirt.ls/\r\n\x1ax";
+    for (int round = 0; round < 3000; ++round) {
         std::string s(1 + rng() % 700, ' ');
         for (char& c : s)
             c = alphabet[rng() % alphabet.size()];
-        std::string needle(rng() % 13, ' '); // may be empty: then only the other tests
+        if (round % 4 == 0) s.insert(rng() % s.size(), "_dir.lst");
+        // Needles of the letters only, long ones among them, some planted.
+        std::string needle(round % 3 == 0 ? rng() % 40 : rng() % 6, ' ');
         for (char& c : needle)
-            c = alphabet[rng() % 6];
-        const orvdex::LineFilter f{needle, rng() % 2 == 0, rng() % 2 == 0};
-        for (std::size_t from = 0; from < s.size(); from += 1 + rng() % 5) {
-            const std::size_t end = from + rng() % (s.size() - from + 1);
-            const std::size_t expected = orvdex::find_candidate_portable(s.data(), from, end, f);
-            ASSERT_EQ(orvdex::find_candidate(s.data(), from, end, f), expected);
-            for (auto width : {orvdex::FilterWidth::sse2, orvdex::FilterWidth::avx2,
-                               orvdex::FilterWidth::avx512}) {
+            c = "ab_dt"[rng() % 5];
+        if (round % 5 == 0 && !needle.empty()) s.insert(rng() % s.size(), needle);
+        const orvdex::LineFilter f = orvdex::make_line_filter(needle, rng() % 2 == 0, "./");
+        for (std::size_t from = 0; from < s.size(); from = s.find('\n', from) + 1) {
+            const std::size_t end = line_of(s, from, from + rng() % (s.size() - from + 1));
+            const std::size_t wanted = first_wanted_line(s, from, end, f);
+            for (auto width : {orvdex::FilterWidth::portable, orvdex::FilterWidth::sse2,
+                               orvdex::FilterWidth::avx2}) {
                 if (!orvdex::filter_width_supported(width)) continue;
-                ASSERT_EQ(orvdex::find_candidate_at_width(width, s.data(), from, end, f), expected)
-                    << "width " << static_cast<int>(width) << " round " << round << " " << from
-                    << " " << end;
+                const std::size_t at =
+                    orvdex::find_candidate_at_width(width, s.data(), from, end, f);
+                const std::size_t line = at == end ? end : line_of(s, from, at);
+                const std::string what = std::string("width ") + orvdex::filter_width_name(width) +
+                                         " round " + std::to_string(round);
+                if (needle.size() <= 16) {
+                    ASSERT_EQ(line, wanted) << what;
+                    continue;
+                }
+                ASSERT_LE(line, wanted) << what; // never passes over a wanted line
+                if (line == wanted) continue;
+                const std::string text = s.substr(line, s.find('\n', line) - line);
+                ASSERT_NE(text.find(needle.substr(0, 16)), std::string::npos) << what;
             }
+            if (s.find('\n', from) == std::string::npos) break;
+        }
+        for (std::size_t from = 0; from < s.size(); from = s.find('\n', from) + 1) {
+            const std::size_t to = line_of(s, from, from + rng() % (s.size() - from + 1));
+            const std::size_t expected = orvdex::find_last_prefixed_line_at_width(
+                orvdex::FilterWidth::portable, s.data(), from, to, "./");
+            for (auto width : {orvdex::FilterWidth::sse2, orvdex::FilterWidth::avx2}) {
+                if (!orvdex::filter_width_supported(width)) continue;
+                ASSERT_EQ(orvdex::find_last_prefixed_line_at_width(width, s.data(), from, to, "./"),
+                          expected)
+                    << orvdex::filter_width_name(width) << " round " << round;
+            }
+            if (s.find('\n', from) == std::string::npos) break;
         }
     }
 }

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using orvdex::ReadStatus;
 using orvdex::TextLine;
 using orvdex::TextReader;
 
@@ -22,24 +25,35 @@ std::string temp_file(const std::string& content) {
     return path;
 }
 
-// Every line as read, with "\n" written back where the line had one.
-std::string read_all(const std::string& content, int* status = nullptr) {
-    std::string path = temp_file(content);
-    TextReader reader;
-    EXPECT_TRUE(orvdex::text_reader_open(reader, path.c_str()));
+// Every line as read, with "\n" written back where the line had one, "<EOF>"
+// where it had none, and "<FAILED>" for a failure.
+std::string read_lines(TextReader& reader, const orvdex::LineFilter* filter = nullptr) {
     std::string got;
     TextLine line;
-    int r;
-    while ((r = orvdex::next_line(reader, line)) > 0) {
+    ReadStatus r;
+    while ((r = orvdex::read_line(reader, filter, line)) == ReadStatus::line) {
         got.append(line.text);
-        if (line.has_newline)
-            got += '\n';
-        else
-            got += "<EOF>";
+        got += line.has_newline ? "\n" : "<EOF>";
     }
-    if (status != nullptr) *status = r;
-    unlink(path.c_str());
+    if (r == ReadStatus::failed) got += "<FAILED>";
     return got;
+}
+
+// The same, read both ways every line can be read: each line looked at, and
+// stretches checked at once by the filter.
+std::string read_all(const std::string& content) {
+    const std::string path = temp_file(content);
+    std::string both[2];
+    for (int plain = 0; plain < 2; ++plain) {
+        TextReader reader;
+        orvdex::ReaderTuning tuning;
+        tuning.plain = plain == 1;
+        EXPECT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
+        both[plain] = read_lines(reader);
+    }
+    unlink(path.c_str());
+    EXPECT_EQ(both[0], both[1]);
+    return both[0];
 }
 
 TEST(TextReader, DosTextRules) {
@@ -72,22 +86,29 @@ TEST(TextReader, LinesLongerThanAReadBlockArriveWhole) {
     std::string content = "first\r\n" + longer + "\r\nlast\r\n";
     EXPECT_EQ(read_all(content), "first\n" + longer + "\nlast\n");
 
-    // A line as long as the cap is still a line.
+    // A line as long as the cap is still a line, also when carriage returns
+    // make it longer on the disk, and when a Ctrl-Z cuts a longer one.
     std::string at_cap(orvdex::kMaxLine, 'y');
     EXPECT_EQ(read_all(at_cap + "\n"), at_cap + "\n");
+    std::string with_crs = at_cap;
+    for (std::size_t i = 1000; i < with_crs.size(); i += 100000)
+        with_crs.insert(i, "\r\r");
+    EXPECT_EQ(read_all(with_crs + "\r\n" + with_crs), at_cap + "\n" + at_cap + "<EOF>");
+    EXPECT_EQ(read_all(at_cap + "\x1a" + "after\n"), at_cap + "<EOF>");
 }
 
 TEST(TextReader, LineLongerThanTheCapFailsNamingTheFile) {
-    std::string path = temp_file("ok\n" + std::string(orvdex::kMaxLine + 1, 'z') + "\nafter\n");
-    TextReader reader;
-    ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str()));
-    TextLine line;
-    ASSERT_EQ(orvdex::next_line(reader, line), 1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(orvdex::next_line(reader, line), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "orvdex: " + path + ": a line is longer than 4194304 bytes\n");
-    unlink(path.c_str());
+    const std::string over(orvdex::kMaxLine + 1, 'z');
+    for (const std::string& content : {"ok\n" + over + "\nafter\n", "ok\n" + over}) {
+        const std::string path = temp_file(content);
+        TextReader reader;
+        ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str()));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_lines(reader), "ok\n<FAILED>");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "orvdex: " + path + ": a line is longer than 4194304 bytes\n");
+        unlink(path.c_str());
+    }
 }
 
 TEST(TextReader, ManyLinesAcrossBlockBoundaries) {
@@ -101,13 +122,40 @@ TEST(TextReader, ManyLinesAcrossBlockBoundaries) {
     EXPECT_EQ(read_all(content), expected);
 }
 
-TEST(TextReader, ADirectoryIsNotOpenedAndAReadErrorEndsTheFile) {
+TEST(TextReader, ADirectoryIsNotOpened) {
     TextReader reader;
     EXPECT_FALSE(orvdex::text_reader_open(reader, "/tmp"));
-    // Reading a directory's descriptor fails: the file simply ends.
-    orvdex::text_reader_attach(reader, open("/tmp", O_RDONLY), "/tmp");
-    TextLine line;
-    EXPECT_EQ(orvdex::next_line(reader, line), 0);
+}
+
+// Memory of this process read through /proc/self/mem: the pages that are
+// there read as text, and the first one that is not fails like a bad disk.
+TEST(TextReader, AReadErrorInMidFileIsAFailure) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t readable = 3 * static_cast<std::size_t>(page);
+    char* mem =
+        static_cast<char*>(mmap(nullptr, readable + static_cast<std::size_t>(page),
+                                PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mem, MAP_FAILED);
+    ASSERT_EQ(munmap(mem + readable, static_cast<std::size_t>(page)), 0);
+    std::string expected;
+    for (std::size_t at = 0; at + 10 <= readable; at += 10) {
+        std::memcpy(mem + at, "a line ok\n", 10);
+        expected += "a line ok\n";
+    }
+    std::memset(mem + readable - readable % 10, 'x', readable % 10); // an unfinished line
+    for (bool plain : {false, true}) {
+        const int fd = open("/proc/self/mem", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(lseek(fd, reinterpret_cast<off_t>(mem), SEEK_SET), reinterpret_cast<off_t>(mem));
+        TextReader reader;
+        orvdex::ReaderTuning tuning;
+        tuning.plain = plain;
+        orvdex::text_reader_attach(reader, fd, "memory", tuning);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_lines(reader), expected + "<FAILED>");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvdex: memory: Input/output error\n");
+    }
+    munmap(mem, readable);
 }
 
 TEST(TextReader, StripCarriageReturns) {

@@ -1,0 +1,36 @@
+// The line filter at 32 bytes a vector; this file alone is built with -mavx2,
+// and it runs only where the processor says it has AVX2.
+#include "text/line_filter_kernel.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace orvdex {
+
+namespace {
+
+struct Avx2 {
+    using Vec = __m256i;
+    static constexpr std::size_t width = 32;
+    static Vec load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p)); }
+    static Vec splat(char c) { return _mm256_set1_epi8(c); }
+    static Vec eq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
+    static Vec and_(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+    static Vec or_(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+    static Vec andnot(Vec a, Vec b) { return _mm256_andnot_si256(b, a); } // a and not b
+    static std::uint64_t mask(Vec v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+};
+
+} // namespace
+
+FilterStop find_event_avx2(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
+    return find_event_any<Avx2>(s, from, end, f);
+}
+
+std::size_t find_last_prefixed_avx2(const char* s, std::size_t from, std::size_t to, char c0,
+                                    char c1) {
+    return find_last_prefixed<Avx2>(s, from, to, c0, c1);
+}
+
+} // namespace orvdex
+#endif

@@ -1,0 +1,130 @@
+// The line filter's algorithm, written once over a vector type V that offers
+// load, splat, eq, and_, or_, andnot, mask and `width`. Each instruction set's
+// file includes it and instantiates it with its own V, compiled with its own
+// target flags. Everything here sits in an unnamed namespace on purpose: each
+// such file gets its own copy, so that the linker can never pick code built
+// for a wider machine where a narrower one runs.
+#pragma once
+
+#include "text/line_filter_widths.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace orvdex {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr std::string_view kListingName = "_dir.lst";
+// A long needle is confirmed on this many bytes; the reader's caller checks the rest.
+constexpr std::size_t kConfirmBytes = 16;
+
+// Whether s[q] starts what the filter asks for (a long needle on its first bytes only).
+inline bool event_at(const char* s, std::size_t q, std::size_t end, const LineFilter& f) {
+    const char c = s[q];
+    const std::size_t m = f.needle.size();
+    if (m != 0 && c == f.needle[0] && m <= end - q &&
+        std::memcmp(s + q, f.needle.data(), m < kConfirmBytes ? m : kConfirmBytes) == 0)
+        return true;
+    if (c == '\r') return q + 1 == end || s[q + 1] != '\n';
+    if (c == kCtrlZ) return true;
+    return f.listing_name && c == '_' && end - q >= kListingName.size() &&
+           std::memcmp(s + q, kListingName.data(), kListingName.size()) == 0;
+}
+
+// Places that looked like the needle's but were not, allowed before the search
+// goes line by line (a crafted word): one in 16 bytes. Without a needle every
+// confirm is short, and the search never needs to.
+inline bool too_dense(const LineFilter& f, std::size_t misses, std::size_t from, std::size_t q) {
+    return !f.needle.empty() && misses > 64 + ((q - from) >> 4);
+}
+
+inline FilterStop find_event_bytewise(const char* s, std::size_t q, std::size_t from,
+                                      std::size_t end, const LineFilter& f, std::size_t misses) {
+    for (; q < end; ++q) {
+        const char c = s[q];
+        if (c != '\r' && c != kCtrlZ && c != '_' && (f.needle.empty() || c != f.needle[0]))
+            continue;
+        if (event_at(s, q, end, f)) return {q, false};
+        if (too_dense(f, ++misses, from, q)) return {q + 1, true};
+    }
+    return {end, false};
+}
+
+// Two vectors a round; every load of a round ends before `end`.
+template <typename V, bool Needle, bool ListingName>
+FilterStop find_event(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
+    const std::size_t last = Needle ? f.needle.size() - 1 : 0;
+    std::size_t ahead = 1; // the byte after a carriage return
+    if (Needle && last > ahead) ahead = last;
+    if (ListingName && kListingName.size() - 1 > ahead) ahead = kListingName.size() - 1;
+    constexpr std::size_t round = 2 * V::width;
+    const auto cr = V::splat('\r'), nl = V::splat('\n'), ctrl_z = V::splat(kCtrlZ);
+    const auto first = V::splat(Needle ? f.needle.front() : 0);
+    const auto last_b = V::splat(Needle ? f.needle.back() : 0);
+    const auto under = V::splat('_'), t = V::splat('t');
+    auto events = [&](const char* p) -> std::uint64_t {
+        const auto v = V::load(p);
+        auto m = V::or_(V::andnot(V::eq(v, cr), V::eq(V::load(p + 1), nl)), V::eq(v, ctrl_z));
+        if constexpr (Needle)
+            m = V::or_(m, V::and_(V::eq(v, first), V::eq(V::load(p + last), last_b)));
+        if constexpr (ListingName)
+            m = V::or_(m, V::and_(V::eq(v, under), V::eq(V::load(p + 7), t)));
+        return V::mask(m);
+    };
+    std::size_t q = from, misses = 0;
+    for (; end - q >= round + ahead; q += round) {
+        std::uint64_t bits = events(s + q) | events(s + q + V::width) << V::width;
+        while (bits != 0) {
+            const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (event_at(s, at, end, f)) return {at, false};
+            if (too_dense(f, ++misses, from, at)) return {at + 1, true};
+            bits &= bits - 1;
+        }
+    }
+    return find_event_bytewise(s, q, from, end, f, misses);
+}
+
+template <typename V>
+FilterStop find_event_any(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
+    const bool needle = !f.needle.empty();
+    if (needle && f.listing_name) return find_event<V, true, true>(s, from, end, f);
+    if (needle) return find_event<V, true, false>(s, from, end, f);
+    if (f.listing_name) return find_event<V, false, true>(s, from, end, f);
+    return find_event<V, false, false>(s, from, end, f);
+}
+
+inline bool prefixed_line_at(const char* s, std::size_t i, std::size_t from, std::size_t to,
+                             char c0, char c1) {
+    return (i == from || s[i - 1] == '\n') && to - i >= 2 && s[i] == c0 && s[i + 1] == c1;
+}
+
+inline std::size_t find_last_prefixed_bytewise(const char* s, std::size_t from, std::size_t to,
+                                               char c0, char c1) {
+    for (std::size_t i = to; i > from;) {
+        --i;
+        if (prefixed_line_at(s, i, from, to, c0, c1)) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Backwards, a vector at a time: the newline before a line and its first two bytes.
+template <typename V>
+std::size_t find_last_prefixed(const char* s, std::size_t from, std::size_t to, char c0, char c1) {
+    if (to - from < 2) return std::string_view::npos;
+    const auto nl = V::splat('\n'), a = V::splat(c0), b = V::splat(c1);
+    // Every line start in [k, to) has been looked at; one at to - 1 is too short.
+    std::size_t k = to - 1;
+    while (k >= from + V::width + 1) {
+        const std::size_t at = k - V::width - 1; // the newlines before starts [k - width, k)
+        const char* p = s + at;
+        const std::uint64_t bits = V::mask(V::and_(
+            V::and_(V::eq(V::load(p), nl), V::eq(V::load(p + 1), a)), V::eq(V::load(p + 2), b)));
+        if (bits != 0) return at + 1 + static_cast<std::size_t>(63 - __builtin_clzll(bits));
+        k -= V::width;
+    }
+    return find_last_prefixed_bytewise(s, from, k + 1, c0, c1);
+}
+
+} // namespace
+} // namespace orvdex

@@ -1,0 +1,35 @@
+// The line filter at 16 bytes a vector: every x86-64 has SSE2.
+#include "text/line_filter_kernel.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+
+namespace orvdex {
+
+namespace {
+
+struct Sse2 {
+    using Vec = __m128i;
+    static constexpr std::size_t width = 16;
+    static Vec load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const Vec*>(p)); }
+    static Vec splat(char c) { return _mm_set1_epi8(c); }
+    static Vec eq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+    static Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
+    static Vec or_(Vec a, Vec b) { return _mm_or_si128(a, b); }
+    static Vec andnot(Vec a, Vec b) { return _mm_andnot_si128(b, a); } // a and not b
+    static std::uint64_t mask(Vec v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+};
+
+} // namespace
+
+FilterStop find_event_sse2(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
+    return find_event_any<Sse2>(s, from, end, f);
+}
+
+std::size_t find_last_prefixed_sse2(const char* s, std::size_t from, std::size_t to, char c0,
+                                    char c1) {
+    return find_last_prefixed<Sse2>(s, from, to, c0, c1);
+}
+
+} // namespace orvdex
+#endif

@@ -1,0 +1,31 @@
+// The line filter's per-width entry points, one file of each instruction set.
+#pragma once
+
+#include "text/line_filter.h"
+
+#include <cstddef>
+
+namespace orvdex {
+
+// Where a filter's search stopped: at a place, at the end, or (dense) where a
+// crafted needle's first and last bytes stood too often without the needle,
+// from where it goes on line by line.
+struct FilterStop {
+    std::size_t at;
+    bool dense;
+};
+
+FilterStop find_event_portable(const char* s, std::size_t from, std::size_t end,
+                               const LineFilter& f);
+std::size_t find_last_prefixed_portable(const char* s, std::size_t from, std::size_t to, char c0,
+                                        char c1);
+#if defined(__x86_64__)
+FilterStop find_event_sse2(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
+std::size_t find_last_prefixed_sse2(const char* s, std::size_t from, std::size_t to, char c0,
+                                    char c1);
+FilterStop find_event_avx2(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
+std::size_t find_last_prefixed_avx2(const char* s, std::size_t from, std::size_t to, char c0,
+                                    char c1);
+#endif
+
+} // namespace orvdex

@@ -1,0 +1,31 @@
+// What the text reader's sequential and section-reading parts share.
+#pragma once
+
+#include "text/dos_text_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvdex {
+
+inline constexpr std::size_t kPage = 4096;
+
+// `boundary`: the next line starts at the reader's stop_off.
+enum class SeqStatus { line, end, failed, boundary };
+
+// The next line from the reader's own buffer, read in order from its offset.
+SeqStatus next_sequential(TextReader& reader, const LineFilter* filter, TextLine& line);
+
+// Forgets the buffer; the next read starts at `offset`, a line start.
+void restart_at(TextReader& reader, std::uint64_t offset);
+
+// Kept lines: looks back over the passed lines before `upto` for the last one
+// the filter keeps, into reader.kept (keep_passed), or into line (attach_kept,
+// with reader.kept when there is none).
+void keep_passed(TextReader& reader, const LineFilter* filter, std::size_t upto);
+void attach_kept(TextReader& reader, const LineFilter* filter, std::size_t start, TextLine& line);
+
+// Where the line that holds s[at] starts, looking back no further than from.
+std::size_t line_start(const char* s, std::size_t from, std::size_t at);
+
+} // namespace orvdex
