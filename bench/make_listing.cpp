@@ -1,7 +1,10 @@
 // Writes a large listing and an INDEX in step with it, in the archive's format
 // (CR LF line ends), deterministic from a seed.
 //
-//   make_listing SEED ENTRIES LISTING INDEX
+//   make_listing SEED ENTRIES LISTING INDEX [dense]
+//
+// "dense" shapes it like a real file tree: a header every 10 to 15 entries,
+// paths four to seven levels deep; otherwise about 330 entries a directory.
 //
 // Every file name is made of everyday words; the word "xylophonique" stands in
 // exactly 3 names (a rare search) and "moonrake" in exactly 5000 (a common one).
@@ -116,8 +119,9 @@ void put_index(std::FILE* f, Rng& r, const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: make_listing SEED ENTRIES LISTING INDEX\n");
+    const bool dense = argc == 6 && std::string(argv[5]) == "dense";
+    if (argc != 5 && !dense) {
+        std::fprintf(stderr, "usage: make_listing SEED ENTRIES LISTING INDEX [dense]\n");
         return 2;
     }
     Rng r{std::strtoull(argv[1], nullptr, 10) * 2654435761u + 1};
@@ -132,8 +136,8 @@ int main(int argc, char** argv) {
     std::setvbuf(lst, lbuf, _IOFBF, sizeof lbuf);
     std::setvbuf(idx, ibuf, _IOFBF, sizeof ibuf);
 
-    // About 330 entries a directory, in a tree three levels deep.
-    const std::size_t directories = entries / 330 + 1;
+    // About 330 entries a directory, in a tree three levels deep; or 12.5.
+    const std::size_t directories = entries / (dense ? 12 : 330) + 1;
     std::vector<std::string> tops;
     for (std::size_t i = 0; tops.size() < 40; ++i)
         tops.push_back(word(r) + std::to_string(i));
@@ -156,9 +160,11 @@ int main(int argc, char** argv) {
     for (std::size_t d = 0; d < directories && written < entries; ++d) {
         std::string path = tops[d % tops.size()] + "/" + word(r) + std::to_string(d);
         if (d % 3 == 0) path += "/" + word(r) + "_" + word(r);
+        for (std::size_t level = 0, deeper = dense ? 2 + r.below(4) : 0; level < deeper; ++level)
+            path += "/" + word(r) + (r.below(2) ? std::to_string(r.below(100)) : "");
         put(lst, "");
         put(lst, "./" + path + ":");
-        std::size_t n = std::min(entries - written, 130 + r.below(400));
+        std::size_t n = std::min(entries - written, dense ? 10 + r.below(6) : 130 + r.below(400));
         if (d + 1 == directories) n = entries - written;
         put(lst, "total " + std::to_string(n * 4));
         for (std::size_t i = 0; i < n; ++i, ++written) {

@@ -55,8 +55,8 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-// orvdex with these words after its name; `plain` makes every scan look at every line.
-inline Outcome run(const std::vector<std::string>& words, bool plain) {
+// orvdex with these words after its name, its files read as `tuning` says.
+inline Outcome run(const std::vector<std::string>& words, const orvdex::ReaderTuning& tuning) {
     static const MemFile out("out"), err("err");
     static const int null_in = open("/dev/null", O_RDONLY);
     out.set("");
@@ -78,7 +78,7 @@ inline Outcome run(const std::vector<std::string>& words, bool plain) {
     Outcome o;
     {
         orvdex::RunState st;
-        st.tuning.plain = plain;
+        st.tuning = tuning;
         o.result = orvdex::run_with(st, static_cast<int>(w.size()), argv.data());
     }
     for (int fd = 0; fd < 3; ++fd) {
@@ -88,6 +88,23 @@ inline Outcome run(const std::vector<std::string>& words, bool plain) {
     o.out = out.get();
     o.err = err.get();
     return o;
+}
+
+// Every line looked at, one at a time: what the fast paths must answer like.
+inline orvdex::ReaderTuning plain_reading() {
+    orvdex::ReaderTuning t;
+    t.plain = true;
+    return t;
+}
+
+// Sections of a few bytes on three threads, from any size of file: every
+// section boundary falls somewhere a small file can show.
+inline orvdex::ReaderTuning tiny_sections(std::size_t bytes) {
+    orvdex::ReaderTuning t;
+    t.parallel_from = 0;
+    t.section_bytes = bytes;
+    t.threads = 3;
+    return t;
 }
 
 } // namespace in_process

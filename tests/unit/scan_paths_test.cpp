@@ -14,12 +14,19 @@
 
 namespace {
 
-void expect_same(const std::vector<std::string>& args, const std::string& what) {
-    const in_process::Outcome plain = in_process::run(args, true);
-    const in_process::Outcome filtered = in_process::run(args, false);
-    EXPECT_EQ(filtered.result, plain.result) << what;
-    EXPECT_EQ(filtered.err, plain.err) << what;
-    ASSERT_EQ(filtered.out, plain.out) << what;
+// The plain reading against the default one and sections of `section` bytes.
+void expect_same(const std::vector<std::string>& args, const std::string& what,
+                 std::size_t section = 0) {
+    const in_process::Outcome plain = in_process::run(args, in_process::plain_reading());
+    std::vector<orvdex::ReaderTuning> others = {orvdex::ReaderTuning{}};
+    if (section != 0) others.push_back(in_process::tiny_sections(section));
+    for (const orvdex::ReaderTuning& t : others) {
+        const std::string how = what + (t.parallel_from == 0 ? " in sections" : "");
+        const in_process::Outcome fast = in_process::run(args, t);
+        EXPECT_EQ(fast.result, plain.result) << how;
+        EXPECT_EQ(fast.err, plain.err) << how;
+        ASSERT_EQ(fast.out, plain.out) << how;
+    }
 }
 
 // Makes listings and INDEXes of every kind of line, in step or not.
@@ -90,21 +97,29 @@ const std::vector<std::string> kNeedles = {
     "t",   "zip",   "qedit", "\t", "x",        "ed", std::string(70, 'n'),
     "lst", "a_dir", "dir.",  "ab", ".",        "/pc"};
 
-TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
+class ScanPaths : public testing::TestWithParam<std::uint64_t> {};
+
+// One generated listing and INDEX a seed, in every mode with every needle.
+TEST_P(ScanPaths, FastReadingAnswersAsPlainReading) {
     const in_process::MemFile listing("listing"), index("index");
     setenv("ORVEL_LST", listing.path.c_str(), 1);
     setenv("ORVEL_IDX", index.path.c_str(), 1);
-    for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    {
+        const std::uint64_t seed = GetParam();
         Maker m(seed);
         std::string lst, idx;
         const bool dos = seed % 2 == 0, damaged = seed % 3 == 0;
         // Some listings span several read blocks; one holds a line longer than a block.
-        const std::size_t lines = seed % 8 == 0 ? 60000 : 300 + m.below(2000);
+        // Sections of a byte or a few, a section for nearly every line, take short ones.
+        const std::size_t sizes[] = {1, 7, 64, 333, 4096, 65536};
+        const std::size_t section = seed % 8 == 0 ? 4096 : sizes[seed % 6];
+        const std::size_t lines =
+            seed % 8 == 0 ? 60000 : (section < 64 ? 100 : 300) + m.below(section < 64 ? 200 : 2000);
         m.make(lines, dos, damaged, lst, idx);
         if (seed == 16) lst.insert(lst.size() / 2, "./" + std::string(1u << 21, 'L') + ":\n");
         listing.set(lst);
         index.set(idx);
-        // The long listings take a few needles only: each run reads them whole twice.
+        // The long listings take a few needles only: each run reads them whole thrice.
         const std::size_t needles = lines > 10000 ? 5 : kNeedles.size();
         for (std::size_t n = 0; n < needles; ++n) {
             const std::string& needle = kNeedles[n];
@@ -113,7 +128,8 @@ TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
                 std::vector<std::string> args = opts;
                 args.push_back(needle);
                 expect_same(args,
-                            "seed " + std::to_string(seed) + " " + testing::PrintToString(args));
+                            "seed " + std::to_string(seed) + " " + testing::PrintToString(args),
+                            section);
             }
         }
     }
@@ -121,12 +137,15 @@ TEST(ScanPaths, FilteredScansAnswerAsPlainOnes) {
     unsetenv("ORVEL_IDX");
 }
 
-TEST(ScanPaths, SampleFiles) {
+INSTANTIATE_TEST_SUITE_P(Seeds, ScanPaths, testing::Range<std::uint64_t>(1, 17));
+
+TEST(ScanPathsOnSamples, SampleFiles) {
     setenv("ORVEL_LST", EXAMPLES_DIR "/_dir.lst", 1);
     setenv("ORVEL_IDX", EXAMPLES_DIR "/INDEX", 1);
     for (const std::string needle : {"edit", "zevo", "Zevo", ".zip", "INDEX", "_dir.lst", "s", ""})
         for (const std::string opt : {"-x", "-s", "-o", "-p"})
-            expect_same({opt, needle}, opt + " " + needle);
+            for (std::size_t section : {50, 1000})
+                expect_same({opt, needle}, opt + " " + needle, section);
     for (const std::string dir : {".", "/pc", "utils/file", "zevo", "none"})
         expect_same({"-dp", dir}, dir);
     unsetenv("ORVEL_LST");
