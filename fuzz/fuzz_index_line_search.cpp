@@ -1,6 +1,6 @@
 // The INDEX line search (-o, with or without -p) on any INDEX and search
-// string. Input: a line with the search string, then the INDEX. The filtered
-// search must answer exactly as the plain one.
+// string. Input: a line with the search string, then the INDEX. The default
+// reading and the reading in sections must answer exactly as the plain one.
 #include "fuzz_support.h"
 
 #include <cstdlib>
@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string search(fuzz::take_line(data));
     index.set(data);
     const std::vector<std::string> words = {size % 2 == 0 ? "-o" : "-op", search};
-    const fuzz::Outcome plain = fuzz::run(words, true), filtered = fuzz::run(words, false);
-    if (!(plain == filtered)) __builtin_trap();
+    if (!fuzz::same_every_way(words, 1 + size % 97)) __builtin_trap();
     return 0;
 }

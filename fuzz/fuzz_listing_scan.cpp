@@ -1,7 +1,7 @@
 // The listing scan in every mode (search, -s, -x, -d, -l, -p) on any listing,
 // INDEX and search string. Input: a line of option letters, a line with the
-// search string, then the listing, "\0INDEX\0", and the INDEX. The filtered
-// scans must answer exactly as the plain ones.
+// search string, then the listing, "\0INDEX\0", and the INDEX. The default
+// reading and the reading in sections must answer exactly as the plain one.
 #include "fuzz_support.h"
 
 #include <cstdlib>
@@ -26,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::vector<std::string> words;
     if (options.size() > 1) words.push_back(options);
     words.push_back(search);
-    const fuzz::Outcome plain = fuzz::run(words, true), filtered = fuzz::run(words, false);
-    if (!(plain == filtered)) __builtin_trap();
+    if (!fuzz::same_every_way(words, 1 + size % 97)) __builtin_trap();
     return 0;
 }

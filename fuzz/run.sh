@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets and runs each for SECONDS (default 60); fails on
-# any finding. The corpora grow in build-fuzz/corpus/, findings go to
+# Builds the libFuzzer targets and runs each for SECONDS (default 60), the two
+# that compare the ways of reading once at each vector width this machine has;
+# fails on any finding. The corpora grow in build-fuzz/corpus/, findings go to
 # build-fuzz/findings/ (FUZZ_BUILD= names another build folder).
 #
 #   fuzz/run.sh 60
@@ -44,18 +45,32 @@ for args in "edit" "-x edit" "-s zevo" "-l" "-h" "-d editors" "-o zevo" "-q" "--
     { printf '\3'; printf '%s' "$args" | tr ' ' '\0'; } >"$seeds/fuzz_command_line/seed$n"
 done
 
+# The widths the filter can be held to here (the binary refuses the others).
+widths=()
+for w in portable sse2 avx2; do
+    ORVDEX_FORCE_WIDTH=$w "$build/fuzz/fuzz_command_line" -runs=1 "$seeds/fuzz_command_line" \
+        >"$build/width.log" 2>&1 && ! grep -q "no such width" "$build/width.log" && widths+=("$w")
+done
+echo "== widths: ${widths[*]}"
+
 status=0
-for target in fuzz_command_line fuzz_listing_scan fuzz_index_line_search; do
-    corpus=$build/corpus/$target findings=$build/findings/$target
+run_target() { # target width
+    local target=$1 width=$2 corpus=$build/corpus/$1 findings=$build/findings/$1
     mkdir -p "$corpus" "$findings"
-    echo "== $target, $seconds s"
-    if ! "$build/fuzz/$target" "$corpus" "$seeds/$target" -max_total_time="$seconds" -timeout=20 \
-        -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
-        >"$build/$target.log" 2>&1; then
+    echo "== $target${width:+ at $width}, $seconds s"
+    if ! ORVDEX_FORCE_WIDTH=$width "$build/fuzz/$target" "$corpus" "$seeds/$target" \
+        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+        -print_final_stats=1 -artifact_prefix="$findings/" >"$build/$target.log" 2>&1; then
         echo "$target found a fault:"
         tail -n 40 "$build/$target.log"
         status=1
     fi
     grep -E '^stat::(number_of_executed_units|new_units_added)|cov: ' "$build/$target.log" | tail -n 3
+}
+run_target fuzz_command_line ""
+for target in fuzz_listing_scan fuzz_index_line_search; do
+    for w in "${widths[@]}"; do
+        run_target "$target" "$w"
+    done
 done
 exit $status

@@ -95,6 +95,10 @@ TEST(CommandLine, EnvironmentAndFileFailures) {
          "File pointed to by ORVEL_IDX not found\n"},
         // The listing is opened before the INDEX.
         {{"-sx", "edit"}, {{"ORVEL_IDX", lst}}, "Environment variable ORVEL_LST not defined\n"},
+        // The tests' switch of vector width, set to one that does not exist.
+        {{"edit"},
+         {{"ORVEL_LST", lst}, {"ORVEL_IDX", lst}, {"ORVDEX_FORCE_WIDTH", "avx9"}},
+         "orvdex: ORVDEX_FORCE_WIDTH=avx9: no such width on this machine\n"},
     };
     for (const EnvCase& c : cases) {
         e2e::Result r = e2e::run_env(c.args, c.env);

@@ -77,6 +77,10 @@ Result run(const Invocation& inv) {
     std::vector<std::string> env_strings;
     for (const auto& [k, v] : inv.env)
         env_strings.push_back(k + "=" + v);
+    // The suite runs at each vector width the filter has.
+    if (const char* width = std::getenv("ORVDEX_FORCE_WIDTH"))
+        if (inv.env.count("ORVDEX_FORCE_WIDTH") == 0)
+            env_strings.push_back(std::string("ORVDEX_FORCE_WIDTH=") + width);
     std::vector<char*> envp;
     for (auto& s : env_strings)
         envp.push_back(s.data());

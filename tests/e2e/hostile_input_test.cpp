@@ -71,6 +71,35 @@ TEST(HostileInput, FilesThatAreNoListing) {
     check(cases);
 }
 
+// /proc/self/mem opens like a file, and its first read fails: each mode ends
+// with the reason, never with "not found", "not in INDEX" or a count.
+TEST(HostileInput, AFileThatCannotBeReadIsAFailure) {
+    const std::string mem = "/proc/self/mem", lst = e2e::fixture("basic.lst");
+    const std::string failed = "orvdex: /proc/self/mem: Input/output error\n";
+    const std::string notice = "\n_dir.lst date\tDec 21 04:01\n";
+    check({
+        {"search", {"zip"}, {{"ORVEL_LST", mem}}, "", failed, 255},
+        {"-s", {"-s", "zip"}, {{"ORVEL_LST", mem}}, "", failed, 255},
+        {"every entry", {""}, {{"ORVEL_LST", mem}}, "", failed, 255},
+        {"-d", {"-d", "."}, {{"ORVEL_LST", mem}}, "", failed, 255},
+        {"-l", {"-l"}, {{"ORVEL_LST", mem}}, ".              ", failed, 255},
+        {"-x, the listing",
+         {"-x", "zip"},
+         {{"ORVEL_LST", mem}, {"ORVEL_IDX", mem}},
+         "",
+         failed,
+         255},
+        {"-x, the INDEX",
+         {"-x", "qedit"},
+         {{"ORVEL_LST", lst}, {"ORVEL_IDX", mem}},
+         "",
+         notice + failed,
+         255},
+        {"-o", {"-o", "zip"}, {{"ORVEL_IDX", mem}}, "", failed, 255},
+        {"-o, every line", {"-o", ""}, {{"ORVEL_IDX", mem}}, "", failed, 255},
+    });
+}
+
 TEST(HostileInput, RandomBytes) {
     std::mt19937 rng(2026);
     std::string bytes(1 << 16, '\0');

@@ -143,19 +143,61 @@ TEST(TextReader, AReadErrorInMidFileIsAFailure) {
         expected += "a line ok\n";
     }
     std::memset(mem + readable - readable % 10, 'x', readable % 10); // an unfinished line
-    for (bool plain : {false, true}) {
+    // Each line looked at; stretches passed over; sections, where a worker
+    // meets the error first and the reader meets it again in order.
+    const orvdex::LineFilter every_line = orvdex::make_line_filter("a");
+    for (int how = 0; how < 3; ++how) {
         const int fd = open("/proc/self/mem", O_RDONLY);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(lseek(fd, reinterpret_cast<off_t>(mem), SEEK_SET), reinterpret_cast<off_t>(mem));
         TextReader reader;
         orvdex::ReaderTuning tuning;
-        tuning.plain = plain;
+        tuning.plain = how == 0;
+        if (how == 2) {
+            tuning.parallel_from = 0;
+            tuning.section_bytes = 1000;
+            tuning.threads = 3;
+        }
         orvdex::text_reader_attach(reader, fd, "memory", tuning);
+        // This file has no size of its own: give it one past the readable pages.
+        reader.size = reinterpret_cast<std::uintptr_t>(mem) + readable + 5000;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(read_lines(reader), expected + "<FAILED>");
+        EXPECT_EQ(read_lines(reader, how == 0 ? nullptr : &every_line), expected + "<FAILED>")
+            << how;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvdex: memory: Input/output error\n");
     }
     munmap(mem, readable);
+}
+
+// The file is cut short, or grows, after the reader has planned its sections
+// by the size it had when opened: what is there when it is read is read.
+TEST(TextReader, AFileCutShortOrGrownAfterItWasOpened) {
+    std::string content;
+    for (int i = 0; content.size() < 20000; ++i)
+        content += "line " + std::to_string(i) + " a\r\n";
+    const orvdex::LineFilter filter = orvdex::make_line_filter("a");
+    struct Change {
+        std::size_t keep;     // bytes left
+        std::string appended; // then written after them
+    };
+    for (const Change& c : {Change{9000, ""}, Change{9003, ""}, Change{0, ""},
+                            Change{content.size(), "more a\r\nand a last a"}}) {
+        const std::string path = temp_file(content);
+        TextReader reader;
+        orvdex::ReaderTuning tuning;
+        tuning.parallel_from = 0;
+        tuning.section_bytes = 700;
+        tuning.threads = 3;
+        ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.keep)), 0);
+        std::FILE* f = std::fopen(path.c_str(), "ab");
+        std::fputs(c.appended.c_str(), f);
+        std::fclose(f);
+        TextReader fresh; // opened now, and small enough to be read in order
+        ASSERT_TRUE(orvdex::text_reader_open(fresh, path.c_str()));
+        EXPECT_EQ(read_lines(reader, &filter), read_lines(fresh, &filter)) << c.keep;
+        unlink(path.c_str());
+    }
 }
 
 TEST(TextReader, StripCarriageReturns) {
