@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace orvdex {
@@ -33,12 +34,12 @@ void err_printf(const char* format, ...) {
         return;
     }
     // A long file name: format again into a buffer that fits.
-    char* big = new char[static_cast<std::size_t>(n) + 1];
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    auto big = std::make_unique_for_overwrite<char[]>(size);
     va_start(args, format);
-    std::vsnprintf(big, static_cast<std::size_t>(n) + 1, format, args);
+    std::vsnprintf(big.get(), size, format, args);
     va_end(args);
-    err_bytes(std::string_view(big, static_cast<std::size_t>(n)));
-    delete[] big;
+    err_bytes(std::string_view(big.get(), size - 1));
 }
 
 } // namespace orvdex

@@ -30,7 +30,7 @@ void through_if_terminal(StdoutWriter& out) {
 
 void writer_init(StdoutWriter& out) {
     out.to_terminal = ::isatty(STDOUT_FILENO) == 1;
-    if (!out.buf) out.buf.reset(new char[kOutputBlock]);
+    if (!out.buf) out.buf = std::make_unique_for_overwrite<char[]>(kOutputBlock);
     out.len = 0;
 }
 

@@ -56,9 +56,7 @@ TEST(CommandLine, FaultsGiveTheirMessageAndTheUsageText) {
     for (const Case& c : cases) {
         // No environment at all: a faulty command line never reaches the files.
         e2e::Result r = e2e::run_env(c.args, {});
-        EXPECT_EQ(r.out, "") << testing::PrintToString(c.args);
-        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.status, 255) << testing::PrintToString(c.args);
+        EXPECT_EQ(r, (e2e::Result{"", c.err, 255})) << testing::PrintToString(c.args);
     }
 }
 
@@ -66,9 +64,7 @@ TEST(CommandLine, HelpActsAtOnce) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"-h"}, {"-h", "name"}, {"-h", "-q"}, {"-xh", "a", "b"}, {"-sh"}}) {
         e2e::Result r = e2e::run_env(args, {});
-        EXPECT_EQ(r.out, "") << testing::PrintToString(args);
-        EXPECT_EQ(r.err, kHelp) << testing::PrintToString(args);
-        EXPECT_EQ(r.status, 255) << testing::PrintToString(args);
+        EXPECT_EQ(r, (e2e::Result{"", kHelp, 255})) << testing::PrintToString(args);
     }
 }
 
@@ -102,9 +98,7 @@ TEST(CommandLine, EnvironmentAndFileFailures) {
     };
     for (const EnvCase& c : cases) {
         e2e::Result r = e2e::run_env(c.args, c.env);
-        EXPECT_EQ(r.out, "") << testing::PrintToString(c.args);
-        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.status, 255) << testing::PrintToString(c.args);
+        EXPECT_EQ(r, (e2e::Result{"", c.err, 255})) << testing::PrintToString(c.args);
     }
 }
 
@@ -114,9 +108,7 @@ TEST(CommandLine, DoubleDashAndALoneDashEndTheOptions) {
     const std::string hit = e2e::hit("d/", "-x-files.zip");
     for (const auto& args : std::vector<std::vector<std::string>>{{"--", "-x"}, {"-", "-x"}}) {
         e2e::Result r = e2e::run_with(args, lst);
-        EXPECT_EQ(r.out, hit);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r, (e2e::Result{hit, "", 1}));
     }
 }
 

@@ -14,28 +14,24 @@ const std::string kIndexDate = "INDEX date\tMon Dec 21 04:00:02 UTC 2026\n\n";
 TEST(Descriptions, EachMatchIsFollowedByItsDescription) {
     e2e::Result r =
         e2e::run_with({"-x", "edit"}, e2e::fixture("basic.lst"), e2e::fixture("basic.idx"));
-    EXPECT_EQ(r.out, hit("", "editors", "    512 Jan  1  1996") + "Directory of editors\n\n" +
-                         hit("editors/", "qedit21.zip", "  12345 Feb  6  2008") +
-                         "Quick editor 2.1\n\n" +
-                         "/pc/editors/a_very_long_editor_name.zip  123456 Dec  9 03:32\n" +
-                         "or_name.zip A long name\n\n" + // column 16 lies inside a long name
-                         hit("editors/dos/", "zevo_edit.zip", "   5000 Apr  1  1999") +
-                         "Zevo editor for DOS\n\n");
-    EXPECT_EQ(r.err, kDateNotice + kIndexDate);
-    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r,
+              (e2e::Result{hit("", "editors", "    512 Jan  1  1996") + "Directory of editors\n\n" +
+                               hit("editors/", "qedit21.zip", "  12345 Feb  6  2008") +
+                               "Quick editor 2.1\n\n" +
+                               "/pc/editors/a_very_long_editor_name.zip  123456 Dec  9 03:32\n" +
+                               "or_name.zip A long name\n\n" + // column 16 lies inside a long name
+                               hit("editors/dos/", "zevo_edit.zip", "   5000 Apr  1  1999") +
+                               "Zevo editor for DOS\n\n",
+                           kDateNotice + kIndexDate, 4}));
 }
 
 TEST(Descriptions, ShortFormReadsNoIndexAndNoMatchReadsNone) {
     const std::string lst = e2e::fixture("basic.lst"), idx = e2e::fixture("basic.idx");
     e2e::Result r = e2e::run_with({"-s", "-x", "qedit"}, lst, idx);
-    EXPECT_EQ(r.out, "editors qedit21.zip \n");
-    EXPECT_EQ(r.err, kDateNotice);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r, (e2e::Result{"editors qedit21.zip \n", kDateNotice, 1}));
 
     r = e2e::run_with({"-x", "nothing"}, lst, idx);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kDateNotice + "nothing not found\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r, (e2e::Result{"", kDateNotice + "nothing not found\n", 0}));
 }
 
 // A listing of the given names in one directory, searched with -x for "f".
@@ -70,9 +66,9 @@ TEST(Descriptions, TheDateAmongTheFirstFourLines) {
     };
     for (const Case& c : cases) {
         e2e::Result r = lookup({"f1", "f2"}, c.index);
-        EXPECT_EQ(r.out, hit("d/", "f1") + "one\n\n" + hit("d/", "f2") + "two\n\n") << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(
+            r, (e2e::Result{hit("d/", "f1") + "one\n\n" + hit("d/", "f2") + "two\n\n", c.err, 2}))
+            << c.name;
     }
 }
 

@@ -43,9 +43,7 @@ TEST(DirectoryList, RowsOfFive) {
     e2e::TempDir dir;
     for (const Case& c : cases) {
         e2e::Result r = e2e::run_with({"-l"}, dir.write("lst", headers(c.paths)));
-        EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
-        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r, (e2e::Result{c.out, "", c.status})) << c.name;
     }
 }
 
@@ -56,9 +54,7 @@ TEST(DirectoryList, ActsAtOnceAndIgnoresTheRest) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"-l"}, {"-l", "word", "more"}, {"-lx"}, {"-lq"}, {"-xl"}, {"-p", "-l"}, {"-sl"}}) {
         e2e::Result r = e2e::run_with(args, lst);
-        EXPECT_EQ(r.out, out) << testing::PrintToString(args);
-        EXPECT_EQ(r.err, "") << testing::PrintToString(args);
-        EXPECT_EQ(r.status, 3) << testing::PrintToString(args);
+        EXPECT_EQ(r, (e2e::Result{out, "", 3})) << testing::PrintToString(args);
     }
 }
 
@@ -66,14 +62,10 @@ TEST(DirectoryList, Failures) {
     e2e::TempDir dir;
     // A header without ':' stops the list; what was written stays, with no closing newline.
     e2e::Result r = e2e::run_with({"-l"}, dir.write("lst", "./a:\n./b\n./c:\n"));
-    EXPECT_EQ(r.out, pad(".") + pad("a"));
-    EXPECT_EQ(r.err, "Not a directory\n");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r, (e2e::Result{pad(".") + pad("a"), "Not a directory\n", 255}));
 
     r = e2e::run_env({"-l"}, {});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Environment variable ORVEL_LST not defined\n");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r, (e2e::Result{"", "Environment variable ORVEL_LST not defined\n", 255}));
 }
 
 TEST(DirectoryList, SampleListing) {

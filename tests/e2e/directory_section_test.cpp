@@ -44,9 +44,7 @@ TEST(DirectorySection, SectionsOfTheSampleListing) {
     };
     for (const Case& c : cases) {
         e2e::Result r = e2e::run_with(c.args, e2e::fixture("basic.lst"));
-        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
+        EXPECT_EQ(r, (e2e::Result{c.out, c.err, c.status})) << testing::PrintToString(c.args);
     }
 }
 
@@ -74,23 +72,17 @@ TEST(DirectorySection, SectionBoundaries) {
     e2e::TempDir dir;
     for (const Case& k : cases) {
         e2e::Result r = e2e::run_with({"-d", k.wanted}, dir.write("lst", k.listing));
-        EXPECT_EQ(r.out, k.out) << k.name;
-        EXPECT_EQ(r.err, k.err) << k.name;
-        EXPECT_EQ(r.status, k.status) << k.name;
+        EXPECT_EQ(r, (e2e::Result{k.out, k.err, k.status})) << k.name;
     }
 }
 
 TEST(DirectorySection, WithDescriptionsTheIndexIsOpenedButNotRead) {
     const std::string lst = e2e::fixture("basic.lst");
     e2e::Result r = e2e::run_with({"-d", "-x", "editors"}, lst);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Environment variable ORVEL_IDX not defined\n");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r, (e2e::Result{"", "Environment variable ORVEL_IDX not defined\n", 255}));
 
     r = e2e::run_with({"-dx", "editors"}, lst, e2e::fixture("basic.idx"));
-    EXPECT_EQ(r.out, kEditors);
-    EXPECT_EQ(r.err, kDateNotice);
-    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r, (e2e::Result{kEditors, kDateNotice, 4}));
 }
 
 } // namespace

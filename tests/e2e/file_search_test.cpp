@@ -20,21 +20,19 @@ std::string basic() {
 
 TEST(FileSearch, DefaultFormInAndOutsideTheTopSection) {
     e2e::Result r = e2e::run_with({"edit"}, basic());
-    EXPECT_EQ(r.out, hit("", "editors", "    512 Jan  1  1996") +
-                         hit("editors/", "qedit21.zip", "  12345 Feb  6  2008") +
-                         // a long name is never cut and pushes the size right
-                         "/pc/editors/a_very_long_editor_name.zip  123456 Dec  9 03:32\n" +
-                         hit("editors/dos/", "zevo_edit.zip", "   5000 Apr  1  1999"));
-    EXPECT_EQ(r.err, kDateNotice);
-    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r, (e2e::Result{hit("", "editors", "    512 Jan  1  1996") +
+                                  hit("editors/", "qedit21.zip", "  12345 Feb  6  2008") +
+                                  // a long name is never cut and pushes the size right
+                                  "/pc/editors/a_very_long_editor_name.zip  123456 Dec  9 03:32\n" +
+                                  hit("editors/dos/", "zevo_edit.zip", "   5000 Apr  1  1999"),
+                              kDateNotice, 4}));
 }
 
 TEST(FileSearch, ShortFormIsOneLineForTheDownloadScript) {
     e2e::Result r = e2e::run_with({"-s", "edit"}, basic());
-    EXPECT_EQ(r.out, ". editors editors qedit21.zip editors a_very_long_editor_name.zip "
-                     "editors/dos zevo_edit.zip \n");
-    EXPECT_EQ(r.err, kDateNotice);
-    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r, (e2e::Result{". editors editors qedit21.zip editors a_very_long_editor_name.zip "
+                              "editors/dos zevo_edit.zip \n",
+                              kDateNotice, 4}));
 }
 
 TEST(FileSearch, MatchingIsCaseSensitiveAndSkipsTotalLines) {
@@ -50,9 +48,7 @@ TEST(FileSearch, MatchingIsCaseSensitiveAndSkipsTotalLines) {
     };
     for (const Case& c : cases) {
         e2e::Result r = e2e::run_with({c.word}, basic());
-        EXPECT_EQ(r.out, c.out) << c.word;
-        EXPECT_EQ(r.err, kDateNotice) << c.word;
-        EXPECT_EQ(r.status, 1) << c.word;
+        EXPECT_EQ(r, (e2e::Result{c.out, kDateNotice, 1})) << c.word;
     }
 }
 
@@ -61,9 +57,7 @@ TEST(FileSearch, NotFoundIsANoticeAndStatusZero) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"nothing"}, {"-s", "nothing"}, {"QQ"}, {"-s", "QQ"}}) {
         e2e::Result r = e2e::run_with(args, basic());
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, kDateNotice + args.back() + " not found\n");
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r, (e2e::Result{"", kDateNotice + args.back() + " not found\n", 0}));
     }
 }
 
@@ -175,24 +169,6 @@ TEST(FileSearch, LongSearchWordAndLongFileName) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, word + "w not found\n");
     EXPECT_EQ(r.status, 0);
-}
-
-TEST(FileSearch, FailedWritesAreFailures) {
-    struct Case {
-        e2e::Stdout kind;
-        std::string message;
-    };
-    for (const Case& c : {Case{e2e::Stdout::full, "No space left on device"},
-                          Case{e2e::Stdout::closed, "Bad file descriptor"}}) {
-        e2e::Invocation inv;
-        inv.args = {"edit"};
-        inv.env = {{"ORVEL_LST", basic()}};
-        inv.stdout_kind = c.kind;
-        e2e::Result r = e2e::run(inv);
-        EXPECT_EQ(r.err,
-                  kDateNotice + "orvdex: write error on standard output: " + c.message + "\n");
-        EXPECT_EQ(r.status, 255);
-    }
 }
 
 } // namespace

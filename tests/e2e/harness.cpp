@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -36,9 +38,8 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string TempDir::write(const std::string& name, const std::string& content) {
@@ -132,6 +133,11 @@ Result run(const Invocation& inv) {
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
+}
+
+void PrintTo(const Result& r, std::ostream* os) {
+    *os << "{out " << testing::PrintToString(r.out) << ", err " << testing::PrintToString(r.err)
+        << ", status " << r.status << "}";
 }
 
 Result run_env(const std::vector<std::string>& args,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ struct Result {
     std::string out;
     std::string err;
     int status = -1; // exit status, or -1 if the process did not exit normally
+    bool operator==(const Result&) const = default;
 };
+// Lets a failed comparison show all three streams, escaped.
+void PrintTo(const Result& r, std::ostream* os);
 
 Result run(const Invocation& inv);
 Result run_env(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);

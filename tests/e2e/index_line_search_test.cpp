@@ -31,18 +31,14 @@ TEST(IndexLineSearch, LinesThatHoldTheString) {
             std::vector<std::string> args = opts;
             args.push_back(c.word);
             e2e::Result r = e2e::run_env(args, {{"ORVEL_IDX", e2e::fixture("basic.idx")}});
-            EXPECT_EQ(r.out, c.out) << c.word;
-            EXPECT_EQ(r.err, "") << c.word;
-            EXPECT_EQ(r.status, c.status) << c.word;
+            EXPECT_EQ(r, (e2e::Result{c.out, "", c.status})) << c.word;
         }
     }
 }
 
 TEST(IndexLineSearch, NothingFoundIsASilentFailure) {
     e2e::Result r = e2e::run_env({"-o", "zzz"}, {{"ORVEL_IDX", e2e::fixture("basic.idx")}});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r, (e2e::Result{"", "", 255}));
 
     r = e2e::run_env({"-o", "zzz"}, {{"ORVEL_LST", e2e::fixture("basic.lst")}});
     EXPECT_EQ(r.err, "Environment variable ORVEL_IDX not defined\n");
