@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# Times orvdex against grep -F and an awk program doing the same job, on a
-# generated listing of about 1 GiB and its INDEX, and prints medians and ratios.
+# Times orvdex against its peers (rg -F, ugrep -F, grep -F, an awk program doing
+# the same job) on generated listings of about 1 GB and their INDEX files, and
+# prints paired medians and ratios against each target.
 #
-#   bench/run.sh            # RUNS=5 ENTRIES=15000000 by default
+#   bench/run.sh            # RUNS=5 by default
 #
-# The data is generated once into bench/data/ (about 1.8 GB) and reused.
+# Each pair of commands runs alternately, RUNS times each, after one warm-up
+# run of each, so that both see the same machine; the ratio is of the medians.
+# The data is generated once into bench/data/ (about 5 GB) and reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 SLOW_RUNS=${SLOW_RUNS:-3} # the awk program over every entry takes a while
-ENTRIES=${ENTRIES:-15000000}
-SMALL_ENTRIES=150000 # about 10 MB
-RARE=xylophonique    # in 3 names
-COMMON=moonrake      # in 5000 names
+ENTRIES=${ENTRIES:-15000000}            # the listing of about 330 entries a directory
+DENSE_ENTRIES=${DENSE_ENTRIES:-14000000} # a header every 10 to 15 entries
+SMALL_ENTRIES=150000                     # about 10 MB
+RARE=xylophonique                        # in 3 names
+COMMON=moonrake                          # in 5000 names
 
 need=()
 [ -x /usr/bin/time ] || need+=(time)
 command -v mawk >/dev/null || need+=(mawk)
+command -v rg >/dev/null || need+=(ripgrep)
+command -v ugrep >/dev/null || need+=(ugrep)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 if [ ${#need[@]} -gt 0 ]; then
@@ -32,17 +38,52 @@ ORVDEX=$PWD/build-bench/orvdex
 
 data=bench/data
 mkdir -p "$data"
-make_data() { # name entries
+make_data() { # name entries [dense]
     if [ "$(cat "$data/$1.entries" 2>/dev/null)" != "$2" ]; then
         echo "generating $1 ($2 entries)..." >&2
-        build-bench/make_listing 1 "$2" "$data/$1.lst" "$data/$1.idx"
+        build-bench/make_listing 1 "$2" "$data/$1.lst" "$data/$1.idx" ${3:-}
         echo "$2" >"$data/$1.entries"
+        rm -f "$data/$1".*.lst
     fi
 }
 make_data big "$ENTRIES"
+make_data dense "$DENSE_ENTRIES" dense
 make_data small "$SMALL_ENTRIES"
-LST=$data/big.lst IDX=$data/big.idx OUT=$data/out
-export ORVEL_LST=$LST ORVEL_IDX=$IDX
+DENSE=$data/dense.lst DIDX=$data/dense.idx OUT=$data/out
+# The headers of the dense listing alone; the dense listing with one carriage
+# return inside a name near its top.
+[ -s "$data/dense.headers.lst" ] || grep -a '^\./' "$DENSE" >"$data/dense.headers.lst"
+[ -s "$data/dense.cr.lst" ] ||
+    mawk 'NR > 200 && !done && sub(/\.zip\r$/, "\r.zip\r") { done = 1 } 1' "$DENSE" >"$data/dense.cr.lst"
+HEADERS=$data/dense.headers.lst STRAY=$data/dense.cr.lst
+
+# Crafted words: each next to a word of the same length that occurs nowhere.
+crafted() { # name bytes-of-a-line-of-a
+    [ -s "$data/$1" ] || head -c "$2" /dev/zero | tr '\0' a >"$data/$1"
+}
+crafted aline.txt 4000000
+LONG_O="$(head -c 119999 /dev/zero | tr '\0' a)b"
+ABSENT_O="$(head -c 120000 /dev/zero | tr '\0' c)"
+if [ ! -s "$data/aline.idx" ]; then
+    {
+        printf 'INDEX date\r\n\r\n\r\n\r\n'
+        cat "$data/aline.txt"
+        printf '\r\n'
+    } >"$data/aline.idx"
+    # A listing whose one file has a name of 2 MiB: -x looks it up in the INDEX above.
+    # The word is "a" for both: the first name fails against the line at its
+    # last byte, the second at its second.
+    {
+        printf './d:\r\n-rw-r--r--   1 orvel       1234 Jan  2  1996 '
+        head -c $((2 * 1024 * 1024 - 1)) /dev/zero | tr '\0' a
+        printf 'b\r\n'
+    } >"$data/longname.a.lst"
+    {
+        printf './d:\r\n-rw-r--r--   1 orvel       1234 Jan  2  1996 a'
+        head -c $((2 * 1024 * 1024 - 1)) /dev/zero | tr '\0' c
+        printf '\r\n'
+    } >"$data/longname.c.lst"
+fi
 
 # Tracks the headers and prints /pc/dir/name, size and date for names holding s.
 AWK_PROG='
@@ -56,39 +97,75 @@ $0 == "" { next }
         printf "/pc/%s%s%-15s %20s\n", (h ? d : ""), (h ? "/" : ""), n, substr($0, 25, 20)
 }'
 
-# median RUNS CMD...: the median wall time in seconds, standard output to $OUT.
-median() {
-    local runs=$1 times=() i s e
-    shift
+# One run of a command line (a string, run by bash), in microseconds.
+once() {
+    local s e
+    s=$(date +%s%N)
+    bash -c "$1" >"$OUT" 2>/dev/null || true
+    e=$(date +%s%N)
+    echo $(((e - s) / 1000))
+}
+med() { sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e6 }'; }
+
+# pair RUNS A B: runs A and B alternately and prints "median-A median-B".
+pair() {
+    local runs=$1 a=() b=() i
+    once "$2" >/dev/null
+    once "$3" >/dev/null
     for ((i = 0; i < runs; i++)); do
-        s=$(date +%s%N)
-        if [ "$1" = cat ]; then "$@" >/dev/null; else "$@" >"$OUT" 2>/dev/null || true; fi
-        e=$(date +%s%N)
-        times+=($(((e - s) / 1000)))
+        a+=("$(once "$2")")
+        b+=("$(once "$3")")
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e6 }'
+    echo "$(printf '%s\n' "${a[@]}" | med) $(printf '%s\n' "${b[@]}" | med)"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+header() { printf '| job | orvdex s | peer | peer s | ratio | target |\n|---|---|---|---|---|---|\n'; }
+row() { # job target runs orvdex-command peer-name peer-command
+    local t
+    read -r -a t <<<"$(pair "$3" "$4" "$6")"
+    printf '| %s | %s | %s | %s | %s | %s |\n' "$1" "${t[0]}" "$5" "${t[1]}" \
+        "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { printf "%.2f", a / b }')" "$2"
+}
+O=$ORVDEX
 
-echo "same job: orvdex and the awk program agree on '$COMMON':" \
-    "$(cmp -s <("$ORVDEX" "$COMMON" 2>/dev/null) <(mawk -v s="$COMMON" "$AWK_PROG" "$LST") && echo yes || echo NO)"
+echo "same job: orvdex and the awk program agree on '$COMMON' (dense listing):" \
+    "$(cmp -s <(ORVEL_LST=$DENSE "$O" "$COMMON" 2>/dev/null) <(mawk -v s="$COMMON" "$AWK_PROG" "$DENSE") && echo yes || echo NO)"
+printf '\nmachine: %s cores; dense listing %s MB (%s entries), its INDEX %s MB; listing of 330 a directory %s MB (%s entries); paired medians of %s runs (awk and every entry: %s)\n\n' \
+    "$(nproc)" "$(($(stat -c %s "$DENSE") / 1000000))" "$DENSE_ENTRIES" "$(($(stat -c %s "$DIDX") / 1000000))" \
+    "$(($(stat -c %s "$data/big.lst") / 1000000))" "$ENTRIES" "$RUNS" "$SLOW_RUNS"
 
-cat_t=$(median "$RUNS" cat "$LST")
-declare -A T
-for name in "$RARE" "$COMMON"; do
-    T[grep_$name]=$(median "$RUNS" grep -F "$name" "$LST")
-    T[orvdex_$name]=$(median "$RUNS" "$ORVDEX" "$name")
-    T[awk_$name]=$(median "$SLOW_RUNS" mawk -v s="$name" "$AWK_PROG" "$LST")
-    T[x_$name]=$(median "$RUNS" "$ORVDEX" -x "$name")
-    T[igrep_$name]=$(median "$RUNS" grep -F "$name" "$IDX")
-    T[o_$name]=$(median "$RUNS" "$ORVDEX" -o "$name")
+header
+L="ORVEL_LST=$DENSE ORVEL_IDX=$DIDX"
+for w in "$RARE" "$COMMON"; do
+    row "orvdex $w" "<= 0.9" "$RUNS" "$L $O $w" "rg -F" "rg -F $w $DENSE"
+    row "orvdex $w" "" "$RUNS" "$L $O $w" "ugrep -F" "ugrep -F $w $DENSE"
+    row "orvdex $w" "" "$RUNS" "$L $O $w" "grep -F" "grep -F $w $DENSE"
+    row "orvdex -x $w" "<= 2" "$RUNS" "$L $O -x $w" "orvdex $w" "$L $O $w"
+    row "orvdex -o $w" "<= 0.9" "$RUNS" "$L $O -o $w" "rg -F on INDEX" "rg -F $w $DIDX"
 done
-all_t=$(median "$SLOW_RUNS" "$ORVDEX" "")
-awk_all_t=$(median "$SLOW_RUNS" mawk -v s="" "$AWK_PROG" "$LST")
+row 'orvdex "" (every entry)' "<= 0.25" "$SLOW_RUNS" "$L $O ''" "awk" "mawk -v s= '$AWK_PROG' $DENSE"
+row "orvdex $COMMON on 2 cores" "<= 1.0" "$RUNS" "$L taskset -c 0,1 $O $COMMON" "on 1 core (sequential)" "$L taskset -c 0 $O $COMMON"
+row "orvdex $COMMON, headers only" "<= 1.0" "$RUNS" "ORVEL_LST=$HEADERS $O $COMMON" "grep -F" "grep -F $COMMON $HEADERS"
+row "orvdex $COMMON, one stray CR" "<= 1.1" "$RUNS" "ORVEL_LST=$STRAY $O $COMMON" "orvdex, clean" "$L $O $COMMON"
+row "-o, 120,000-byte near-miss word, 4 MB line of a" "<= 2" "$RUNS" \
+    "ORVEL_IDX=$data/aline.idx $O -o $LONG_O" "the same, absent word" "ORVEL_IDX=$data/aline.idx $O -o $ABSENT_O"
+row "-x, 2 MiB name, 4 MB INDEX line of a" "<= 2" "$RUNS" \
+    "ORVEL_LST=$data/longname.a.lst ORVEL_IDX=$data/aline.idx $O -x a" "the same, absent name" \
+    "ORVEL_LST=$data/longname.c.lst ORVEL_IDX=$data/aline.idx $O -x a"
 
-rss() { # the worst peak resident memory, in KiB, over the modes on data set $1
-    local f=$1 worst=0 k mode
+B="ORVEL_LST=$data/big.lst ORVEL_IDX=$data/big.idx"
+printf '\nthe listing of about 330 entries a directory:\n\n'
+header
+for w in "$RARE" "$COMMON"; do
+    row "orvdex $w" "<= 0.9" "$RUNS" "$B $O $w" "rg -F" "rg -F $w $data/big.lst"
+    row "orvdex $w" "<= 0.6" "$RUNS" "$B $O $w" "grep -F" "grep -F $w $data/big.lst"
+    row "orvdex $w" "<= 1.5" "$RUNS" "$B $O $w" "cat to /dev/null" "cat $data/big.lst >/dev/null"
+    row "orvdex -o $w" "<= 0.9" "$RUNS" "$B $O -o $w" "grep -F on INDEX" "grep -F $w $data/big.idx"
+done
+
+ON_CORES=
+rss() { # the worst peak resident memory, in KiB, over the modes on one listing and INDEX
+    local lst=$1 idx=$2 worst=0 k mode
     for mode in plain x o every; do
         case $mode in
         plain) set -- "$COMMON" ;;
@@ -96,28 +173,15 @@ rss() { # the worst peak resident memory, in KiB, over the modes on data set $1
         o) set -- -o "$COMMON" ;;
         every) set -- "" ;;
         esac
-        ORVEL_LST=$data/$f.lst ORVEL_IDX=$data/$f.idx /usr/bin/time -v -o "$data/rss" \
-            "$ORVDEX" "$@" >/dev/null 2>&1 || true
+        ORVEL_LST=$lst ORVEL_IDX=$idx /usr/bin/time -v -o "$data/rss" $ON_CORES "$ORVDEX" "$@" >/dev/null 2>&1 || true
         k=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$data/rss")
         [ "$k" -gt "$worst" ] && worst=$k
     done
     echo "$worst"
 }
-
-printf '\nmachine: %s cores; listing %s MB, %s entries; INDEX %s MB; medians of %s runs (awk and every-entry: %s)\n\n' \
-    "$(nproc)" "$(($(stat -c %s "$LST") / 1000000))" "$ENTRIES" "$(($(stat -c %s "$IDX") / 1000000))" "$RUNS" "$SLOW_RUNS"
-printf '| job | orvdex s | other | other s | ratio | target |\n|---|---|---|---|---|---|\n'
-row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")" "$5"; }
-row "orvdex $RARE (3 matches)" "${T[orvdex_$RARE]}" "grep -F" "${T[grep_$RARE]}" "<= 0.9"
-row "orvdex $COMMON (5000 matches)" "${T[orvdex_$COMMON]}" "grep -F" "${T[grep_$COMMON]}" "<= 0.6"
-row "orvdex $RARE" "${T[orvdex_$RARE]}" "cat" "$cat_t" "<= 1.5"
-row "orvdex $COMMON" "${T[orvdex_$COMMON]}" "cat" "$cat_t" "<= 1.5"
-row "orvdex $RARE" "${T[orvdex_$RARE]}" "awk" "${T[awk_$RARE]}" ""
-row "orvdex $COMMON" "${T[orvdex_$COMMON]}" "awk" "${T[awk_$COMMON]}" ""
-row "orvdex -x $RARE" "${T[x_$RARE]}" "orvdex $RARE" "${T[orvdex_$RARE]}" "<= 2"
-row "orvdex -x $COMMON" "${T[x_$COMMON]}" "orvdex $COMMON" "${T[orvdex_$COMMON]}" "<= 2"
-row "orvdex -o $RARE" "${T[o_$RARE]}" "grep -F on INDEX" "${T[igrep_$RARE]}" "<= 0.9"
-row "orvdex -o $COMMON" "${T[o_$COMMON]}" "grep -F on INDEX" "${T[igrep_$COMMON]}" "<= 0.9"
-row 'orvdex "" (every entry)' "$all_t" "awk" "$awk_all_t" "<= 0.25"
-printf '\npeak resident memory of orvdex (worst of search, -x, -o, every entry): %s KiB at %s MB, %s KiB at %s MB (target <= 8192 KiB, the same at both)\n' \
-    "$(rss small)" "$(($(stat -c %s "$data/small.lst") / 1000000))" "$(rss big)" "$(($(stat -c %s "$LST") / 1000000))"
+printf '\npeak resident memory of orvdex (worst of search, -x, -o, every entry; target <= 16384 KiB, the same at every size):\n'
+printf '  %s KiB at %s MB; %s KiB at %s MB; %s KiB at %s MB (dense); %s KiB at %s MB (dense, on 2 cores)\n' \
+    "$(rss "$data/small.lst" "$data/small.idx")" "$(($(stat -c %s "$data/small.lst") / 1000000))" \
+    "$(rss "$data/big.lst" "$data/big.idx")" "$(($(stat -c %s "$data/big.lst") / 1000000))" \
+    "$(rss "$DENSE" "$DIDX")" "$(($(stat -c %s "$DENSE") / 1000000))" \
+    "$(ON_CORES="taskset -c 0,1" rss "$DENSE" "$DIDX")" "$(($(stat -c %s "$DENSE") / 1000000))"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -19,8 +20,17 @@ std::size_t slot_bytes(std::size_t section_bytes) {
     return (section_bytes + kBefore + kAfter + 2 * kPage + kPage - 1) / kPage * kPage;
 }
 
+// The cores this process may run on, not those the machine has: under a CPU
+// set of 2, more workers would only take turns.
+unsigned usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 unsigned threads_for(const ReaderTuning& t) {
-    unsigned n = t.threads != 0 ? t.threads : std::thread::hardware_concurrency();
+    unsigned n = t.threads != 0 ? t.threads : usable_cores();
     return n > kMaxThreads ? kMaxThreads : n;
 }
 
