@@ -3,9 +3,11 @@
 #include "cli/run_state.h"
 #include "cli/usage_text.h"
 #include "lookup/directory_list.h"
+#include "lookup/directory_section.h"
 #include "lookup/index_line_search.h"
 #include "lookup/listing_scan.h"
 #include "output/diagnostics.h"
+#include "output/pager.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -56,6 +58,7 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         return print_usage(st);
     }
     st.search = argv[argc - 1];
+    read_screen_size(st);
     st.search_filter = make_line_filter(st.search);
     st.listing_filter = make_line_filter(st.search, true, "./");
     if (st.index_search) {
@@ -64,6 +67,7 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     }
     if (open_data_file("ORVEL_LST", st.listing, st.tuning) < 0) return -1;
     st.current_dir.assign(1, '.');
+    if (st.directory_mode) st.wanted_dir = wanted_section(st.search, st.wanted_top);
     // Opened even when -s or -d will not read it.
     if (st.show_description && open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;
     return scan_listing(st);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/option_parser.h"
+#include "output/pager.h"
 #include "output/stdout_writer.h"
 #include "text/dos_text_reader.h"
 
@@ -21,7 +22,8 @@ struct RunState {
     std::string_view output_prefix = "/pc";
     std::string_view separator = "/";
     std::int64_t match_count = 0; // wide on purpose: only the exit status keeps 8 bits
-    std::int64_t page_lines = 0;
+    std::int64_t page_lines = 0;  // lines, or rows on a known screen, since the last prompt
+    Screen screen;
 
     TextReader listing;
     TextReader index;
@@ -34,6 +36,9 @@ struct RunState {
     // passed over between two lines the scan looks at count as one.
     std::int64_t header_count = 0;
     bool in_target = false;
+    // -d: the section wanted, from `search` as typed (which the notices keep).
+    std::string_view wanted_dir;
+    bool wanted_top = false;
 
     // INDEX lookup: lines read by every lookup of the run, for the date check.
     // Past four the count no longer matters, and filtered lookups stop keeping it.

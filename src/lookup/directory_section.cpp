@@ -5,18 +5,27 @@
 
 namespace orvdex {
 
-bool names_top_directory(std::string_view name) {
-    return name == "/pc/" || name == "/pc" || name == ".";
+std::string_view wanted_section(std::string_view word, bool& top) {
+    top = word == "/pc/" || word == "/pc" || word == "." || word == "./";
+    if (top) return {};
+    // No header path starts with "/" or "./" or ends with "/": taking them off
+    // changes no section that a header path itself names.
+    if (word.starts_with("/pc/"))
+        word.remove_prefix(4);
+    else if (word.starts_with("./"))
+        word.remove_prefix(2);
+    if (word.size() > 1 && word.ends_with('/')) word.remove_suffix(1);
+    return word;
 }
 
 bool copy_section_line(RunState& st, const TextLine& line, LineClass cls) {
     if (cls == LineClass::header) {
         // Headers are never written, so sections run together without a blank line.
-        if (st.current_dir == st.search) st.in_target = true;
+        if (!st.wanted_top && st.current_dir == st.wanted_dir) st.in_target = true;
         return true;
     }
     // The top section starts with the listing itself.
-    if (names_top_directory(st.search)) st.in_target = true;
+    if (st.wanted_top) st.in_target = true;
     if (!st.in_target) return true;
     if (cls == LineClass::blank) return false;
     write_copied_line(st, line);

@@ -10,8 +10,10 @@ namespace orvdex {
 struct RunState;
 struct TextLine;
 
-// "/pc/", "/pc" and "." all name the top directory.
-bool names_top_directory(std::string_view name);
+// The section a -d word names, written as a header has it or as results show
+// it: "/pc/NAME", "./NAME" and "NAME/" all name NAME. `top` is set for the top
+// directory ("/pc", "/pc/", "." and "./"), and the result is then empty.
+std::string_view wanted_section(std::string_view word, bool& top);
 
 // Handles one listing line (not a total line) under -d, after a header has set
 // current_dir; false when the wanted section has ended at its blank line.

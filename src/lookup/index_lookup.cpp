@@ -11,6 +11,26 @@ std::string_view from_description_column(std::string_view text) {
     return text.size() > kDescriptionColumn ? text.substr(kDescriptionColumn) : std::string_view();
 }
 
+bool is_blank_or_tab(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// In the aligned layout a name shorter than the column is followed by blanks up
+// to it, and the description starts there, its own leading blanks kept. Any
+// other line (a long name, a tab, a shorter gap) has it after the name and the
+// blanks and tabs that follow.
+std::string_view description_of(std::string_view text, std::size_t name_len) {
+    if (name_len < kDescriptionColumn) {
+        const std::string_view gap = text.substr(name_len, kDescriptionColumn - name_len);
+        if (gap.find_first_not_of(' ') == std::string_view::npos)
+            return from_description_column(text);
+    }
+    std::size_t at = name_len;
+    while (at < text.size() && is_blank_or_tab(text[at]))
+        ++at;
+    return text.substr(at);
+}
+
 bool has_two_colons(std::string_view text) {
     std::size_t first = text.find(':');
     return first != std::string_view::npos && text.rfind(':') != first;
@@ -35,7 +55,7 @@ bool is_line_of(std::string_view text, std::string_view name) {
     if (!text.starts_with(name)) return false;
     if (text.size() == name.size()) return true;
     const char after = text[name.size()];
-    return after == ' ' || after == '\t';
+    return is_blank_or_tab(after);
 }
 
 int find_description(RunState& st, std::string_view name, std::string_view& description) {
@@ -50,7 +70,7 @@ int find_description(RunState& st, std::string_view name, std::string_view& desc
         if (got != ReadStatus::line) break;
         if (!dated) check_date(st, line.text, date_seen);
         if (is_line_of(line.text, name)) {
-            description = from_description_column(line.text);
+            description = description_of(line.text, name.size());
             return 1;
         }
     }

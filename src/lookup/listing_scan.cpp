@@ -6,6 +6,7 @@
 #include "output/diagnostics.h"
 #include "output/pager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvdex {
@@ -33,6 +34,14 @@ char* put(char* at, std::string_view text) {
 char* pad(char* at, std::size_t n) {
     std::memset(at, ' ', n);
     return at + n;
+}
+
+// The columns of a default-form result line, its newline not counted.
+std::size_t result_width(const RunState& st, std::string_view name, std::string_view size_date) {
+    const bool top = st.header_count == 0;
+    const std::size_t dir = top ? 0 : display_width(st.current_dir) + 1;
+    return 4 + dir + std::max(display_width(name), kNameWidth) + 1 +
+           std::max(display_width(size_date), kSizeDateWidth);
 }
 
 void write_result(RunState& st, std::string_view name, std::string_view size_date) {
@@ -125,12 +134,23 @@ Step scan_line(RunState& st, const TextLine& line) {
         // A file missing from the INDEX means the two copies disagree: the run fails.
         if (find_description(st, name, description) <= 0) return Step::fail;
     }
-    write_result(st, name, columns(text, kSizeDateColumn, kSizeDateWidth));
-    if (!st.show_short) count_search_lines(st, 1);
-    if (st.show_description && !st.show_short) {
+    const std::string_view size_date = columns(text, kSizeDateColumn, kSizeDateWidth);
+    if (st.show_short) {
+        write_result(st, name, size_date);
+        return st.out.failed ? Step::fail : Step::next;
+    }
+    // Widths matter only on a screen of known size.
+    const bool screen = screen_known(st.screen);
+    const std::size_t width = screen ? result_width(st, name, size_date) : 0;
+    make_room(st, width);
+    write_result(st, name, size_date);
+    count_search_lines(st, width);
+    if (st.show_description) {
+        const std::size_t desc_width = screen ? display_width(description) : 0;
+        make_room(st, desc_width, 1);
         out_bytes(st.out, description);
         out_bytes(st.out, "\n\n"); // the description's own newline, then an empty line
-        count_search_lines(st, 2);
+        count_search_lines(st, desc_width, 1);
     }
     return st.out.failed ? Step::fail : Step::next;
 }

@@ -3,39 +3,98 @@
 #include "cli/run_state.h"
 
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace orvdex {
 
+bool screen_known(const Screen& s) {
+    return s.rows > 0 && s.cols > 0;
+}
+
+void read_screen_size(RunState& st) {
+    st.screen = Screen{};
+    if (!st.paging || !st.out.to_terminal) return;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    st.screen.rows = ws.ws_row;
+    st.screen.cols = ws.ws_col;
+}
+
+std::size_t display_width(std::string_view text) {
+    std::size_t w = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\t')
+            w = (w / 8 + 1) * 8;
+        else if ((b & 0xC0) != 0x80)
+            ++w;
+    }
+    return w;
+}
+
+std::int64_t rows_taken(std::size_t width, const Screen& s) {
+    if (!screen_known(s) || width == 0) return 1;
+    const auto cols = static_cast<std::size_t>(s.cols);
+    return static_cast<std::int64_t>((width + cols - 1) / cols);
+}
+
+std::int64_t page_rows(const Screen& s) {
+    if (!screen_known(s)) return kCopyPageLines;
+    const std::int64_t rows = s.rows - rows_taken(kMorePrompt.size(), s);
+    return rows > 1 ? rows : 1;
+}
+
+bool prompt_first(std::int64_t page_lines, std::int64_t rows, const Screen& s) {
+    return screen_known(s) && page_lines > 0 && page_lines + rows > page_rows(s);
+}
+
+bool search_rule_due(std::int64_t& page_lines, bool paging, std::int64_t rows, const Screen& s) {
+    if (!paging) return false;
+    page_lines += rows;
+    // One row short of the page, as 23 is on a 25-line screen.
+    const std::int64_t due = screen_known(s) ? page_rows(s) - 1 : kSearchPageLines;
+    return page_lines >= (due > 1 ? due : 1);
+}
+
+bool copy_rule_due(std::int64_t& page_lines, bool paging, std::int64_t rows, const Screen& s) {
+    page_lines += rows;
+    if (!paging) return false;
+    // A wrapped line can step over the page's last row.
+    return screen_known(s) ? page_lines >= page_rows(s) : page_lines == kCopyPageLines;
+}
+
 void pause_prompt(RunState& st) {
-    out_bytes(st.out, "-- More --    <CR> to continue, ^C to quit");
+    out_bytes(st.out, kMorePrompt);
     out_flush(st.out); // on the screen (or in the file, in order) before the wait
+    // Nobody sees a prompt that could not be written: the run ends with the error.
+    if (st.out.failed) return;
     char c;
     // End of input, or an error, counts as the character.
     while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
     }
     st.page_lines = 0;
+    read_screen_size(st);
 }
 
-bool search_rule_due(std::int64_t& page_lines, bool paging, int n) {
-    if (!paging) return false;
-    page_lines += n;
-    return page_lines >= kSearchPageLines;
+void make_room(RunState& st, std::size_t width, std::int64_t extra) {
+    if (st.paging && prompt_first(st.page_lines, rows_taken(width, st.screen) + extra, st.screen))
+        pause_prompt(st);
 }
 
-bool copy_rule_due(std::int64_t& page_lines, bool paging) {
-    ++page_lines;
-    return page_lines == kCopyPageLines && paging;
-}
-
-void count_search_lines(RunState& st, int n) {
-    if (search_rule_due(st.page_lines, st.paging, n)) pause_prompt(st);
+void count_search_lines(RunState& st, std::size_t width, std::int64_t extra) {
+    const std::int64_t rows = rows_taken(width, st.screen) + extra;
+    if (search_rule_due(st.page_lines, st.paging, rows, st.screen)) pause_prompt(st);
 }
 
 void write_copied_line(RunState& st, const TextLine& line) {
+    const std::int64_t rows =
+        screen_known(st.screen) ? rows_taken(display_width(line.text), st.screen) : 1;
+    if (st.paging && prompt_first(st.page_lines, rows, st.screen)) pause_prompt(st);
+    if (st.out.failed) return;
     out_bytes(st.out, line.text);
     if (line.has_newline) out_char(st.out, '\n');
-    if (copy_rule_due(st.page_lines, st.paging)) pause_prompt(st);
+    if (copy_rule_due(st.page_lines, st.paging, rows, st.screen)) pause_prompt(st);
 }
 
 } // namespace orvdex

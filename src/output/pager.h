@@ -1,7 +1,11 @@
-// Paging for a 25-line screen: the More prompt and the two counting rules.
+// Paging: the More prompt and the two counting rules. Output to a terminal
+// whose size the system reports is paged by that screen, counting the rows a
+// long line wraps to; anywhere else the rules count lines for a 25-line screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace orvdex {
 
@@ -10,18 +14,50 @@ struct TextLine;
 
 inline constexpr std::int64_t kSearchPageLines = 23; // file search: pause at this many or more
 inline constexpr std::int64_t kCopyPageLines = 24;   // copied lines: pause at exactly this many
+inline constexpr std::string_view kMorePrompt = "-- More --    <CR> to continue, ^C to quit";
 
-// Writes the prompt, flushes standard output and waits for one character.
+// The terminal standard output shows; 0 rows and columns when it is not a
+// terminal or its size is unknown.
+struct Screen {
+    int rows = 0;
+    int cols = 0;
+};
+bool screen_known(const Screen& screen);
+// Asks the system again: a resized window takes effect on the next page.
+void read_screen_size(RunState& state);
+
+// The columns a line takes on the screen (a tab runs to the next multiple of
+// 8; the continuation bytes of a UTF-8 character take none).
+std::size_t display_width(std::string_view text);
+// The rows a line of `width` columns takes: at least one, one more for every
+// full screen width. One per line on an unknown screen.
+std::int64_t rows_taken(std::size_t width, const Screen& screen);
+// The rows the output may use above the prompt.
+std::int64_t page_rows(const Screen& screen);
+// Whether writing `rows` more rows would scroll away the first line written
+// since the last prompt (never on an unknown screen).
+bool prompt_first(std::int64_t page_lines, std::int64_t rows, const Screen& screen);
+
+// The file-search rule after `rows` counted rows (1 for a result, 2 for a
+// description, on an unknown screen); true when a prompt is due. Rows count
+// only while paging.
+bool search_rule_due(std::int64_t& page_lines, bool paging, std::int64_t rows,
+                     const Screen& screen = {});
+// The line-copy rule after one copied line of `rows` rows: counted whether or
+// not paging is on.
+bool copy_rule_due(std::int64_t& page_lines, bool paging, std::int64_t rows = 1,
+                   const Screen& screen = {});
+
+// Writes the prompt, flushes standard output and waits for one character;
+// never waits once standard output has failed.
 void pause_prompt(RunState& state);
 
-// The file-search rule after n lines (1 for a result, 2 for a description);
-// true when a prompt is due. Lines count only while paging.
-bool search_rule_due(std::int64_t& page_lines, bool paging, int n);
-// The line-copy rule after one copied line: counted whether or not paging is on.
-bool copy_rule_due(std::int64_t& page_lines, bool paging);
-
-// The file-search rule applied to the run, prompting when due.
-void count_search_lines(RunState& state, int n);
+// Before writing a line of `width` columns (and `extra` rows after it) in the
+// file search: prompts first when it would not fit on the page.
+void make_room(RunState& state, std::size_t width, std::int64_t extra = 0);
+// The file-search rule applied to the run after writing a line of `width`
+// columns, and `extra` rows after it; prompts when due.
+void count_search_lines(RunState& state, std::size_t width, std::int64_t extra = 0);
 
 // -d and -o: writes a line exactly as read (its newline only if it had one)
 // and counts it by the line-copy rule.

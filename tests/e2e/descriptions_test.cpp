@@ -19,7 +19,7 @@ TEST(Descriptions, EachMatchIsFollowedByItsDescription) {
                                hit("editors/", "qedit21.zip", "  12345 Feb  6  2008") +
                                "Quick editor 2.1\n\n" +
                                "/pc/editors/a_very_long_editor_name.zip  123456 Dec  9 03:32\n" +
-                               "or_name.zip A long name\n\n" + // column 16 lies inside a long name
+                               "A long name\n\n" + // after a long name and its blank
                                hit("editors/dos/", "zevo_edit.zip", "   5000 Apr  1  1999") +
                                "Zevo editor for DOS\n\n",
                            kDateNotice + kIndexDate, 4}));
@@ -79,17 +79,38 @@ TEST(Descriptions, TheLookupFindsTheFilesOwnLine) {
     const std::vector<Case> cases = {
         // abcd's line is not abc's: the name must be followed by a blank, a tab or the end
         {"longer name passed over", "fabcd           wrong\nfabc            right\n", "right\n\n"},
-        {"tab after the name", "fabc\tthe description is at column 16\n",
-         "tion is at column 16\n\n"},
-        {"line that is only the name", "fabc\n", "\n\n"},
-        {"line shorter than 16", "fabc short\n", "\n\n"},
         {"last line without newline", "fabc            last", "last\n\n"},
         {"carriage returns dropped", "fabc            dos\r\n", "dos\n\n"},
     };
     for (const Case& c : cases) {
         e2e::Result r = lookup({"fabc"}, "no date\n" + c.index);
-        EXPECT_EQ(r.out, hit("d/", "fabc") + c.out) << c.name;
-        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r, (e2e::Result{hit("d/", "fabc") + c.out, "", 1})) << c.name;
+    }
+}
+
+TEST(Descriptions, WhereTheDescriptionStarts) {
+    const std::string name16 = "f_sixteen_chars_";
+    const std::string name20 = "f_twenty_characters_";
+    struct Case {
+        std::string name, file, line, description;
+    };
+    const std::vector<Case> cases = {
+        // blanks up to column 16 after a shorter name: column 16 on, its blanks kept
+        {"aligned", "fabc", "fabc            text", "text"},
+        {"aligned, leading blanks kept", "fabc", "fabc               text", "   text"},
+        // anywhere else: after the name and the blanks and tabs that follow it
+        {"long name", name20, name20 + " File manager", "File manager"},
+        {"exactly 16 characters", name16, name16 + "  text", "text"},
+        {"a tab", "fabc", "fabc\ttext at 5", "text at 5"},
+        {"blanks and a tab", "fabc", "fabc  \t  text", "text"},
+        {"a short gap", "fabc", "fabc short", "short"},
+        {"a name alone", "fabc", "fabc", ""},
+        {"a name and blanks", "fabc", "fabc   ", ""},
+        {"a long name alone", name20, name20, ""},
+    };
+    for (const Case& c : cases) {
+        e2e::Result r = lookup({c.file}, "no date\n" + c.line + "\n");
+        EXPECT_EQ(r, (e2e::Result{hit("d/", c.file) + c.description + "\n\n", "", 1})) << c.name;
     }
 }
 

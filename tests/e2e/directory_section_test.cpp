@@ -40,7 +40,20 @@ TEST(DirectorySection, SectionsOfTheSampleListing) {
          kDateNotice,
          1},
         {{"-d", "Editors"}, "", kDateNotice + "Editors not found\n", 0},
-        {{"-d", "editors/"}, "", kDateNotice + "editors/ not found\n", 0},
+        // as results show it, or as a header has it
+        {{"-d", "editors/"}, kEditors, kDateNotice, 4},
+        {{"-d", "/pc/editors"}, kEditors, kDateNotice, 4},
+        {{"-d", "/pc/editors/"}, kEditors, kDateNotice, 4},
+        {{"-d", "./editors"}, kEditors, kDateNotice, 4},
+        {{"-d", "./"}, kTop, kDateNotice, 4},
+        {{"-d", "/pc/editors/dos/"},
+         entry("zevo_edit.zip", "   5000 Apr  1  1999") + "\n",
+         kDateNotice,
+         1},
+        // one of each taken off, no more; the notice keeps the word as typed
+        {{"-d", "editors//"}, "", kDateNotice + "editors// not found\n", 0},
+        {{"-d", "/pc/./editors"}, "", kDateNotice + "/pc/./editors not found\n", 0},
+        {{"-d", "/"}, "", kDateNotice + "/ not found\n", 0},
     };
     for (const Case& c : cases) {
         e2e::Result r = e2e::run_with(c.args, e2e::fixture("basic.lst"));

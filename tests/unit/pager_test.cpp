@@ -49,4 +49,72 @@ TEST(Pager, LineCopyRuleCountsAlwaysAndPausesAtExactlyTwentyFour) {
     EXPECT_EQ(page_lines, 100);
 }
 
+TEST(Pager, ColumnsAndRowsOfALine) {
+    EXPECT_EQ(orvdex::display_width(""), 0u);
+    EXPECT_EQ(orvdex::display_width("abc"), 3u);
+    EXPECT_EQ(orvdex::display_width("a\tb"), 9u);              // a tab runs to column 8
+    EXPECT_EQ(orvdex::display_width("\xc3\xa9t\xc3\xa9"), 3u); // UTF-8: one column a character
+    const orvdex::Screen s{25, 80};
+    struct Case {
+        std::size_t width;
+        std::int64_t rows;
+    };
+    for (const Case& c :
+         {Case{0, 1}, Case{1, 1}, Case{80, 1}, Case{81, 2}, Case{160, 2}, Case{161, 3}})
+        EXPECT_EQ(orvdex::rows_taken(c.width, s), c.rows) << c.width;
+    EXPECT_EQ(orvdex::rows_taken(500, orvdex::Screen{}), 1); // unknown: one a line
+    // The prompt takes a row, or two when the screen is narrower than it.
+    EXPECT_EQ(orvdex::page_rows(s), 24);
+    EXPECT_EQ(orvdex::page_rows(orvdex::Screen{40, 100}), 39);
+    EXPECT_EQ(orvdex::page_rows(orvdex::Screen{25, 30}), 23);
+    EXPECT_EQ(orvdex::page_rows(orvdex::Screen{1, 80}), 1);
+    EXPECT_EQ(orvdex::page_rows(orvdex::Screen{}), 24);
+}
+
+// A file search writing lines of these widths (each one result) on a screen:
+// the number of lines before each prompt.
+std::vector<int> search_pages(const std::vector<std::size_t>& widths, const orvdex::Screen& s) {
+    std::int64_t page_lines = 0;
+    std::vector<int> pages;
+    int lines = 0;
+    for (std::size_t w : widths) {
+        const std::int64_t rows = orvdex::rows_taken(w, s);
+        if (orvdex::prompt_first(page_lines, rows, s)) {
+            pages.push_back(lines);
+            page_lines = lines = 0;
+        }
+        ++lines;
+        if (orvdex::search_rule_due(page_lines, true, rows, s)) {
+            pages.push_back(lines);
+            page_lines = lines = 0;
+        }
+    }
+    return pages;
+}
+
+TEST(Pager, PagesByTheScreen) {
+    const std::vector<std::size_t> short_lines(50, 60);
+    // 80x25 with lines that fit: exactly the counted rule.
+    EXPECT_EQ(search_pages(short_lines, {25, 80}), (std::vector<int>{23, 23}));
+    EXPECT_EQ(search_pages(short_lines, {25, 80}), search_pages(short_lines, {}));
+    // A taller window uses its rows.
+    EXPECT_EQ(search_pages(short_lines, {40, 100}), (std::vector<int>{38}));
+    // On 60 columns a line of 100 takes two rows: the rule (23 rows or more)
+    // is due after the twelfth line, at 24 rows, which still fit.
+    EXPECT_EQ(search_pages(std::vector<std::size_t>(30, 100), {25, 60}),
+              (std::vector<int>{12, 12}));
+    // A line longer than the rest of the page (8 rows after 3, of 9) goes to
+    // the next page, which it fills.
+    EXPECT_EQ(search_pages({10, 10, 10, 600}, {10, 80}), (std::vector<int>{3, 1}));
+}
+
+TEST(Pager, CopyRuleOnAScreenStepsOverItsLastRow) {
+    const orvdex::Screen s{25, 80};
+    std::int64_t page_lines = 22;
+    EXPECT_FALSE(orvdex::prompt_first(page_lines, 2, s)); // 24 rows fit
+    EXPECT_TRUE(orvdex::copy_rule_due(page_lines, true, 2, s));
+    page_lines = 23;
+    EXPECT_TRUE(orvdex::prompt_first(page_lines, 2, s)); // 25 would not
+}
+
 } // namespace
