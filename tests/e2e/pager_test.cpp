@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,11 +152,11 @@ std::string read_prompts(int fd, int count) {
     return got;
 }
 
-// In a child: becomes `orvdex -p f` on the listing `lst`.
-[[noreturn]] void exec_paged_search(const std::string& lst) {
+// In a child: becomes `orvdex -p WORD` on the listing `lst`.
+[[noreturn]] void exec_paged_search(const std::string& lst, const char* word = "f") {
     std::string env = "ORVEL_LST=" + lst;
     char* envp[] = {env.data(), nullptr};
-    char* argv[] = {const_cast<char*>("orvdex"), const_cast<char*>("-p"), const_cast<char*>("f"),
+    char* argv[] = {const_cast<char*>("orvdex"), const_cast<char*>("-p"), const_cast<char*>(word),
                     nullptr};
     execve(ORVDEX_BINARY, argv, envp);
     _exit(127);
@@ -225,6 +226,87 @@ TEST(Pager, AtATerminal) {
     EXPECT_EQ(unix_ends(rest), "\n" + hits(23, 30));
     EXPECT_EQ(wait_exit(pid), 30);
     close(master);
+}
+
+// Result lines of 117 columns: two rows on a screen of 60 or 100 columns.
+TEST(Pager, AtATerminalOfAnySizeWithLinesThatWrap) {
+    e2e::TempDir dir;
+    std::string text = "./d:\n", want;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "w" + std::to_string(10 + i) + std::string(88, 'n');
+        text += entry(name) + "\n";
+        lines.push_back(hit("d/", name));
+    }
+    auto join = [&](int from, int to) {
+        std::string s;
+        for (int i = from; i < to; ++i)
+            s += lines[static_cast<std::size_t>(i)];
+        return s;
+    };
+    const std::string lst = dir.write("lst", text);
+    winsize small{};
+    small.ws_row = 25;
+    small.ws_col = 60;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &small);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) exec_paged_search(lst, "w");
+    auto unix_ends = [](std::string s) {
+        std::erase(s, '\r');
+        return s;
+    };
+    // 60x25: 12 lines of two rows, 24 rows, above the prompt.
+    std::string screen = read_prompts(master, 1);
+    EXPECT_EQ(unix_ends(screen), join(0, 12) + kPrompt);
+
+    // The window grows to 100x40 while the prompt waits: the next page has 19
+    // lines, 38 of its 39 rows.
+    winsize big{};
+    big.ws_row = 40;
+    big.ws_col = 100;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &big), 0);
+    ASSERT_EQ(write(master, "\r", 1), 1);
+    screen = read_prompts(master, 1);
+    EXPECT_EQ(unix_ends(screen), "\n" + join(12, 31) + kPrompt);
+    ASSERT_EQ(write(master, "\r", 1), 1);
+    screen = read_for(master, 5000);
+    EXPECT_EQ(unix_ends(screen), "\n" + join(31, 40));
+    EXPECT_EQ(wait_exit(pid), 40);
+    close(master);
+}
+
+TEST(Pager, AFailedWriteEndsTheRunWithoutWaiting) {
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", listing(30));
+    const std::string err_path = dir.path() + "/err";
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0); // held open, and nothing ever comes
+        int full = open("/dev/full", O_WRONLY);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(full, 1);
+        dup2(err, 2);
+        exec_paged_search(lst);
+    }
+    close(in[0]);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) usleep(50'000);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(in[1]);
+    ASSERT_TRUE(ended) << "it waited for a key at a prompt nobody sees";
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(e2e::read_file(err_path),
+              "orvdex: write error on standard output: No space left on device\n");
 }
 
 } // namespace
