@@ -84,6 +84,14 @@ bool check_long_first_line(TextReader& r, std::size_t newline) {
 }
 
 ssize_t read_some(TextReader& r, char* to, std::size_t n) {
+    if (r.packed) {
+        const ssize_t got = compressed_read(*r.packed, to, n);
+        if (got < 0) {
+            r.failure = r.packed->error;
+            errno = EIO;
+        }
+        return got;
+    }
     ssize_t got;
     do {
         got = r.positioned ? ::pread(r.fd, to, n, static_cast<off_t>(r.end_off))
@@ -150,7 +158,8 @@ SeqStatus hand_out(TextReader& r, std::size_t start, std::size_t stop, TextLine&
 // No complete line is left and nothing more can be read.
 SeqStatus at_end(TextReader& r, const LineFilter* f, TextLine& line) {
     if (r.read_error != 0) {
-        err_printf("orvdex: %s: %s\n", r.path, std::strerror(r.read_error));
+        err_printf("orvdex: %s: %s\n", r.path,
+                   r.failure.empty() ? std::strerror(r.read_error) : r.failure.c_str());
         r.pos = r.lines_end = r.end;
         return SeqStatus::failed;
     }
@@ -332,6 +341,55 @@ std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z) {
     return strip_carriage_returns(s, n);
 }
 
+namespace {
+
+// A compressed copy is known by its first bytes. On a file that cannot be read
+// at an offset they are read here, and go to the text or to the decoder.
+void look_for_packing(TextReader& r, off_t here) {
+    char head[kMagicBytes];
+    std::size_t n = 0;
+    while (n < sizeof head) {
+        const ssize_t got =
+            r.positioned ? ::pread(r.fd, head + n, sizeof head - n, here + static_cast<off_t>(n))
+                         : ::read(r.fd, head + n, sizeof head - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            r.read_error = errno;
+            r.input_done = true;
+            return;
+        }
+        if (got == 0) break;
+        n += static_cast<std::size_t>(got);
+    }
+    const Packing packing = packing_of(head, n);
+    if (packing == Packing::none) {
+        if (!r.positioned) { // the start of the text
+            std::memcpy(r.buf + r.end, head, n);
+            r.end += n;
+            r.end_off += n;
+        }
+        return;
+    }
+    r.packed = std::make_unique<CompressedSource>();
+    const std::uint64_t from = r.positioned ? static_cast<std::uint64_t>(here) : 0;
+    if (!compressed_open(*r.packed, r.fd, r.positioned, from, r.size,
+                         r.positioned ? std::string() : std::string(head, n), packing)) {
+        r.failure = r.packed->error;
+        r.read_error = EIO;
+        r.input_done = true;
+    }
+    // The unpacked text has no offsets to read at, nor sections.
+    r.positioned = false;
+    r.size = 0;
+    restart_at(r, 0);
+    if (!r.failure.empty()) {
+        r.read_error = EIO;
+        r.input_done = true;
+    }
+}
+
+} // namespace
+
 void text_reader_attach(TextReader& r, int fd, const char* path, const ReaderTuning& tuning) {
     r.sections.reset();
     if (r.fd >= 0) ::close(r.fd);
@@ -354,6 +412,9 @@ void text_reader_attach(TextReader& r, int fd, const char* path, const ReaderTun
     r.kept.clear();
     r.has_kept = false;
     r.stop_off = UINT64_MAX;
+    r.packed.reset();
+    r.failure.clear();
+    look_for_packing(r, here);
 }
 
 bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& tuning) {

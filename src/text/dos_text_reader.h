@@ -6,6 +6,7 @@
 // on several cores.
 #pragma once
 
+#include "text/compressed_source.h"
 #include "text/line_filter.h"
 
 #include <cstddef>
@@ -71,6 +72,8 @@ struct TextReader {
     std::uint64_t stop_off = UINT64_MAX; // hand out no line that starts here or later
 
     std::unique_ptr<SectionReader> sections;
+    std::unique_ptr<CompressedSource> packed; // a compressed copy: the text comes from here
+    std::string failure; // why reading failed, when errno cannot say (a damaged copy)
 
     TextReader();
     TextReader(const TextReader&) = delete;
@@ -78,7 +81,8 @@ struct TextReader {
     ~TextReader();
 };
 
-// Opens path for reading; false (errno set) when it cannot be opened or is a directory.
+// Opens path for reading; false (errno set) when it cannot be opened or is a
+// directory. A compressed copy is read unpacked.
 bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& tuning = {});
 
 // Adopts an already open descriptor (tests).
