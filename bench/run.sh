@@ -7,7 +7,7 @@
 #
 # Each pair of commands runs alternately, RUNS times each, after one warm-up
 # run of each, so that both see the same machine; the ratio is of the medians.
-# The data is generated once into bench/data/ (about 5 GB) and reused.
+# The data is generated once into bench/data/ (about 5.5 GB) and reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,7 @@ need=()
 command -v mawk >/dev/null || need+=(mawk)
 command -v rg >/dev/null || need+=(ripgrep)
 command -v ugrep >/dev/null || need+=(ugrep)
+command -v gzip >/dev/null || need+=(gzip)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 if [ ${#need[@]} -gt 0 ]; then
@@ -56,6 +57,9 @@ DENSE=$data/dense.lst DIDX=$data/dense.idx OUT=$data/out
 [ -s "$data/dense.cr.lst" ] ||
     mawk 'NR > 200 && !done && sub(/\.zip\r$/, "\r.zip\r") { done = 1 } 1' "$DENSE" >"$data/dense.cr.lst"
 HEADERS=$data/dense.headers.lst STRAY=$data/dense.cr.lst
+# A gzip copy of the dense listing, as an archive might publish it.
+[ -s "$data/dense.lst.gz" ] || gzip -c "$DENSE" >"$data/dense.lst.gz"
+GZ=$data/dense.lst.gz
 
 # Crafted words: each next to a word of the same length that occurs nowhere.
 crafted() { # name bytes-of-a-line-of-a
@@ -147,6 +151,7 @@ row 'orvdex "" (every entry)' "<= 0.25" "$SLOW_RUNS" "$L $O ''" "awk" "mawk -v s
 row "orvdex $COMMON on 2 cores" "<= 1.0" "$RUNS" "$L taskset -c 0,1 $O $COMMON" "on 1 core (sequential)" "$L taskset -c 0 $O $COMMON"
 row "orvdex $COMMON, headers only" "<= 1.0" "$RUNS" "ORVEL_LST=$HEADERS $O $COMMON" "grep -F" "grep -F $COMMON $HEADERS"
 row "orvdex $COMMON, one stray CR" "<= 1.1" "$RUNS" "ORVEL_LST=$STRAY $O $COMMON" "orvdex, clean" "$L $O $COMMON"
+row "orvdex $COMMON, gzip copy" "<= 1.15" "$RUNS" "ORVEL_LST=$GZ $O $COMMON" "gzip -dc to /dev/null" "gzip -dc $GZ >/dev/null"
 row "-o, 120,000-byte near-miss word, 4 MB line of a" "<= 2" "$RUNS" \
     "ORVEL_IDX=$data/aline.idx $O -o $LONG_O" "the same, absent word" "ORVEL_IDX=$data/aline.idx $O -o $ABSENT_O"
 row "-x, 2 MiB name, 4 MB INDEX line of a" "<= 2" "$RUNS" \

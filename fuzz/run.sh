@@ -40,6 +40,14 @@ for lst in examples/_dir.lst tests/fixtures/basic.lst; do
         { printf '%s\n' "$word"; cat "$idx"; } >"$seeds/fuzz_index_line_search/seed$n"
     done
 done
+# Compressed copies: the listing part starts with each kind's first bytes.
+for packed in tests/fixtures/packed/basic.lst.* tests/fixtures/packed/{damaged.gz,cut.xz,two.zip}; do
+    for opts in "" x d; do
+        n=$((n + 1))
+        { printf '%s\nedit\n' "$opts"; cat "$packed"; printf '\0INDEX\0'; cat tests/fixtures/basic.idx; } \
+            >"$seeds/fuzz_listing_scan/seed$n"
+    done
+done
 for args in "edit" "-x edit" "-s zevo" "-l" "-h" "-d editors" "-o zevo" "-q" "-- -x" "-xp zevo" "-sd ." "a b"; do
     n=$((n + 1))
     { printf '\3'; printf '%s' "$args" | tr ' ' '\0'; } >"$seeds/fuzz_command_line/seed$n"
