@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the sample _dir.lst and INDEX in this directory (CR LF line ends)."""
+"""Writes the sample _dir.lst and INDEX in this directory (CR LF line ends),
+and _dir.lst.gz, a gzip copy of the listing."""
+import gzip
 import os
 import random
 
@@ -224,8 +226,12 @@ def main():
             lst.append(line)
             idx.append("%-15s %s" % (name, desc))
     for path, lines in (("_dir.lst", lst), ("INDEX", idx)):
+        text = ("\r\n".join(lines) + "\r\n").encode("ascii")
         with open(os.path.join(HERE, path), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+            f.write(text)
+        if path == "_dir.lst":
+            with open(os.path.join(HERE, path + ".gz"), "wb") as f:
+                f.write(gzip.compress(text, 9, mtime=0))
 
 
 if __name__ == "__main__":
