@@ -11,9 +11,9 @@ namespace orvdex {
 namespace {
 
 constexpr std::uint32_t kNoKept = UINT32_MAX;
-constexpr std::size_t kBefore = 64;           // read before a section, for the byte before it
-constexpr std::size_t kAfter = 16 * 1024;     // read after it, for the end of its last line
-constexpr std::size_t kRecordsPerSlot = 2048; // candidate lines a section may have
+constexpr std::size_t kBefore = 64; // read before a section, for the byte before it
+constexpr std::size_t kAfter = std::size_t{16} << 10; // read after it, for the end of its last line
+constexpr std::size_t kRecordsPerSlot = 2048;         // candidate lines a section may have
 constexpr unsigned kMaxThreads = 8;
 
 std::size_t slot_bytes(std::size_t section_bytes) {
@@ -226,7 +226,7 @@ void start_sections(TextReader& r, const LineFilter& f) {
     s->end = r.size;
     s->section_bytes = t.section_bytes;
     s->sections = (s->end - s->start + t.section_bytes - 1) / t.section_bytes;
-    s->slot_count = 2 * threads;
+    s->slot_count = std::size_t{2} * threads;
     const std::size_t per_slot = slot_bytes(t.section_bytes);
     s->memory = std::make_unique_for_overwrite<char[]>(s->slot_count * per_slot + kPage);
     s->record_memory =
