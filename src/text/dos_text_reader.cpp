@@ -199,31 +199,36 @@ std::size_t stop_limit(const TextReader& r, bool& at_stop) {
 
 } // namespace
 
+namespace {
+
+// The last line kept by the filter among the passed lines before `upto` (its
+// carriage return off); false when there is none.
+bool last_kept(const TextReader& r, const LineFilter* f, std::size_t upto, std::string_view& kept) {
+    if (f == nullptr || f->keep_prefix.size() != 2 || r.look_from >= upto) return false;
+    const std::size_t k = find_last_prefixed_line(r.buf, r.look_from, upto, f->keep_prefix);
+    if (k == std::string_view::npos) return false;
+    const char* nl = static_cast<const char*>(std::memchr(r.buf + k, '\n', upto - k));
+    std::size_t len = static_cast<std::size_t>(nl - (r.buf + k));
+    if (len > 0 && r.buf[k + len - 1] == '\r') --len;
+    kept = std::string_view(r.buf + k, len);
+    return true;
+}
+
+} // namespace
+
 void keep_passed(TextReader& r, const LineFilter* f, std::size_t upto) {
-    if (f != nullptr && f->keep_prefix.size() == 2 && r.look_from < upto) {
-        const std::size_t k = find_last_prefixed_line(r.buf, r.look_from, upto, f->keep_prefix);
-        if (k != std::string_view::npos) {
-            const char* nl = static_cast<const char*>(std::memchr(r.buf + k, '\n', upto - k));
-            std::size_t len = static_cast<std::size_t>(nl - (r.buf + k));
-            if (len > 0 && r.buf[k + len - 1] == '\r') --len;
-            r.kept.assign(r.buf + k, len);
-            r.has_kept = true;
-        }
+    std::string_view kept;
+    if (last_kept(r, f, upto, kept)) {
+        r.kept.assign(kept);
+        r.has_kept = true;
     }
     r.look_from = upto;
 }
 
 void attach_kept(TextReader& r, const LineFilter* f, std::size_t start, TextLine& line) {
-    if (f != nullptr && f->keep_prefix.size() == 2 && r.look_from < start) {
-        const std::size_t k = find_last_prefixed_line(r.buf, r.look_from, start, f->keep_prefix);
-        if (k != std::string_view::npos) {
-            const char* nl = static_cast<const char*>(std::memchr(r.buf + k, '\n', start - k));
-            std::size_t len = static_cast<std::size_t>(nl - (r.buf + k));
-            if (len > 0 && r.buf[k + len - 1] == '\r') --len;
-            line.kept = std::string_view(r.buf + k, len);
-            line.has_kept = true;
-            r.has_kept = false;
-        }
+    if (last_kept(r, f, start, line.kept)) {
+        line.has_kept = true;
+        r.has_kept = false;
     }
     if (r.has_kept && !line.has_kept) {
         line.kept = r.kept;
