@@ -23,17 +23,27 @@ _orvdex() {
         esac
     done
     [[ $saw_d == 1 ]] || return 0
-    # The names come from a file: they are matched as plain text, never expanded.
-    local -a row
     local name
     for name in /pc /pc/; do
         [[ $name == "$cur"* ]] && COMPREPLY+=("$name")
     done
-    while read -r -a row; do
-        for name in "${row[@]}"; do
-            [[ $name == "$cur"* ]] && COMPREPLY+=("$name")
-        done
-    done < <(command orvdex -l 2>/dev/null)
+    # One pass of awk over `orvdex -l`, however many directories there are. The
+    # names come from a file: awk compares them as plain text (the word reaches
+    # it through the environment, so backslashes stay as typed), and they are
+    # split at newlines with globbing off, for this function only: nothing in
+    # them is expanded or run. A word that starts "/pc/", as results show
+    # paths, completes to "/pc/" and a name.
+    local -
+    set -f
+    local IFS=$'\n'
+    COMPREPLY+=($(command orvdex -l 2>/dev/null |
+        ORVDEX_CUR=$cur command awk '
+            BEGIN {
+                cur = ENVIRON["ORVDEX_CUR"]
+                if (substr(cur, 1, 4) == "/pc/") { pre = "/pc/"; cur = substr(cur, 5) }
+                n = length(cur)
+            }
+            { for (i = 1; i <= NF; i++) if (substr($i, 1, n) == cur) print pre $i }'))
     return 0
 }
 

@@ -35,6 +35,8 @@ expect "orvdex -d edit" editors editors/dos editors/win
 expect "orvdex -xd games/" games/arcade games/board
 expect "orvdex -d -p /p" /pc /pc/
 expect "orvdex -d zev" zevo
+expect "orvdex -d ." .
+expect "orvdex -d /pc/editors/w" /pc/editors/win
 expect "orvdex edit" # a search string is not completed
 expect "orvdex -d editors x"
 expect "orvdex -l x"
@@ -46,6 +48,7 @@ ORVEL_LST=$tmp/lst expect "orvdex -d ./"
 ORVEL_LST=$tmp/lst expect "orvdex -d \$" "\$(touch"
 [[ -e $tmp/ran || -e $tmp/ran2 ]] && { echo "completion ran a command from the listing"; failures=$((failures + 1)); }
 ORVEL_LST=$tmp/lst expect "orvdex -d *" "*"
+ORVEL_LST=$tmp/lst expect "orvdex -d \\" # a backslash is matched as itself
 rm -rf "$tmp"
 
 echo "$failures failed"
