@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# `cmake --install` puts the program, its manual page and its completion in place, and nothing else.
+# `cmake --install` puts the program, its manual page, its completion, and its
+# copyright and changelog in place, and nothing else.
 set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 got=$(cd "$prefix" && find . -type f | sort)
-want=$(printf '%s\n' ./bin/orvdex ./share/bash-completion/completions/orvdex ./share/man/man1/orvdex.1)
+want=$(printf '%s\n' ./bin/orvdex ./share/bash-completion/completions/orvdex \
+    ./share/doc/orvdex/changelog.gz ./share/doc/orvdex/copyright ./share/man/man1/orvdex.1.gz)
 if [[ $got != "$want" ]]; then
     printf 'installed:\n%s\nwanted:\n%s\n' "$got" "$want"
     exit 1

@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it on this machine, checks that orvdex runs
-# from PATH and that man finds its page, and removes it again. Needs root.
+# Builds the Debian package and checks it without installing it: lintian must
+# report nothing, the package must hold what it should, and the binary, the
+# manual page and the completion are tried from an unpacked copy. The running
+# system is never touched, whether or not orvdex is installed on it.
 set -eu
-build=$1
-(cd "$build" && rm -f orvdex_*.deb && cpack -G DEB >/dev/null)
+build=$(cd "$1" && pwd)
+cd "$(dirname "$0")/.."
+(cd "$build" && rm -f orvdex_*.deb && cpack -G DEB >/dev/null 2>&1)
 deb=$(ls "$build"/orvdex_*.deb)
-if dpkg -s orvdex >/dev/null 2>&1; then
-    echo "orvdex is installed already: not touching it"
+fail() {
+    echo "package: $*"
     exit 1
+}
+
+# Root gets a notice on standard error that is not a finding.
+if ! lintian --fail-on error,warning "$deb" 2>/dev/null; then
+    fail "lintian finds faults"
 fi
-trap 'dpkg -r orvdex >/dev/null 2>&1 || true' EXIT
-dpkg -i "$deb" >/dev/null
-[[ $(command -v orvdex) == /usr/bin/orvdex ]] || { echo "orvdex is not on PATH"; exit 1; }
+
+[[ $(dpkg-deb -f "$deb" Recommends) == bash-completion ]] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+want=$(printf '%s\n' ./usr/bin/orvdex ./usr/share/bash-completion/completions/orvdex \
+    ./usr/share/doc/orvdex/changelog.gz ./usr/share/doc/orvdex/copyright \
+    ./usr/share/man/man1/orvdex.1.gz)
+[[ $got == "$want" ]] || fail "holds:"$'\n'"$got"$'\n'"wanted:"$'\n'"$want"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
 status=0
-help=$(orvdex -h 2>&1) || status=$?
-[[ $status == 255 && $help == *"searches for a filename"* ]] || { echo "orvdex -h: status $status"; exit 1; }
-[[ $(man -w orvdex) == /usr/share/man/man1/orvdex.1* ]] || { echo "man -w orvdex: $(man -w orvdex 2>&1)"; exit 1; }
-[[ -f /usr/share/bash-completion/completions/orvdex ]] || { echo "no completion file"; exit 1; }
-dpkg -r orvdex >/dev/null
-[[ ! -e /usr/bin/orvdex ]] || { echo "dpkg -r left /usr/bin/orvdex"; exit 1; }
+help=$("$root/usr/bin/orvdex" -h 2>&1) || status=$?
+[[ $status == 255 && $help == *"searches for a filename"* ]] || fail "orvdex -h: status $status"
+out=$(ORVEL_LST=examples/_dir.lst "$root/usr/bin/orvdex" zevo110 2>/dev/null) || true
+[[ $out == "/pc/zevo/zevo110.zip"* ]] || fail "orvdex zevo110: $out"
+page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/orvdex.1.gz" 2>&1) || fail "man: $page"
+[[ $page == *"ORVEL_LST"* ]] || fail "the manual page does not read"
+(
+    source "$root/usr/share/bash-completion/completions/orvdex"
+    COMP_WORDS=(orvdex -); COMP_CWORD=1
+    _orvdex
+    [[ ${COMPREPLY[*]} == "-h -s -x -l -d -o -p" ]]
+) || fail "completion"
 echo "package: ok ($(basename "$deb"))"
