@@ -50,6 +50,7 @@ make_data() { # name entries [dense]
 make_data big "$ENTRIES"
 make_data dense "$DENSE_ENTRIES" dense
 make_data small "$SMALL_ENTRIES"
+make_data medium 1500000 # about 100 MB: read in sections, as the large ones
 DENSE=$data/dense.lst DIDX=$data/dense.idx OUT=$data/out
 # The headers of the dense listing alone; the dense listing with one carriage
 # return inside a name near its top.
@@ -167,6 +168,7 @@ for w in "$RARE" "$COMMON"; do
     row "orvdex $w" "<= 1.5" "$RUNS" "$B $O $w" "cat to /dev/null" "cat $data/big.lst >/dev/null"
     row "orvdex -o $w" "<= 0.9" "$RUNS" "$B $O -o $w" "grep -F on INDEX" "grep -F $w $data/big.idx"
 done
+row 'orvdex "" (every entry)' "<= 0.25" "$SLOW_RUNS" "$B $O ''" "awk" "mawk -v s= '$AWK_PROG' $data/big.lst"
 
 ON_CORES=
 rss() { # the worst peak resident memory, in KiB, over the modes on one listing and INDEX
@@ -184,9 +186,10 @@ rss() { # the worst peak resident memory, in KiB, over the modes on one listing 
     done
     echo "$worst"
 }
-printf '\npeak resident memory of orvdex (worst of search, -x, -o, every entry; target <= 16384 KiB, the same at every size):\n'
-printf '  %s KiB at %s MB; %s KiB at %s MB; %s KiB at %s MB (dense); %s KiB at %s MB (dense, on 2 cores)\n' \
+printf '\npeak resident memory of orvdex (worst of search, -x, -o, every entry; target <= 16384 KiB, the same at every size; files under 32 MiB are read on one thread):\n'
+printf '  %s KiB at %s MB; %s KiB at %s MB; %s KiB at %s MB; %s KiB at %s MB (dense); %s KiB at %s MB (dense, on 2 cores)\n' \
     "$(rss "$data/small.lst" "$data/small.idx")" "$(($(stat -c %s "$data/small.lst") / 1000000))" \
+    "$(rss "$data/medium.lst" "$data/medium.idx")" "$(($(stat -c %s "$data/medium.lst") / 1000000))" \
     "$(rss "$data/big.lst" "$data/big.idx")" "$(($(stat -c %s "$data/big.lst") / 1000000))" \
     "$(rss "$DENSE" "$DIDX")" "$(($(stat -c %s "$DENSE") / 1000000))" \
     "$(ON_CORES="taskset -c 0,1" rss "$DENSE" "$DIDX")" "$(($(stat -c %s "$DENSE") / 1000000))"

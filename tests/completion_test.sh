@@ -49,6 +49,16 @@ ORVEL_LST=$tmp/lst expect "orvdex -d \$" "\$(touch"
 [[ -e $tmp/ran || -e $tmp/ran2 ]] && { echo "completion ran a command from the listing"; failures=$((failures + 1)); }
 ORVEL_LST=$tmp/lst expect "orvdex -d *" "*"
 ORVEL_LST=$tmp/lst expect "orvdex -d \\" # a backslash is matched as itself
+
+# A listing of many directories: every name, once.
+awk 'BEGIN { for (i = 0; i < 20000; i++) printf "./d%05d:\ntotal 0\n\n", i }' >"$tmp/many"
+ORVEL_LST=$tmp/many expect "orvdex -d d1999" d19990 d19991 d19992 d19993 d19994 d19995 d19996 \
+    d19997 d19998 d19999
+read -r -a COMP_WORDS <<<"orvdex -d"
+COMP_WORDS+=("")
+COMP_CWORD=2
+ORVEL_LST=$tmp/many "$func"
+[[ ${#COMPREPLY[@]} == 20003 ]] || { echo "all of many: ${#COMPREPLY[@]} replies"; failures=$((failures + 1)); }
 rm -rf "$tmp"
 
 echo "$failures failed"
