@@ -35,7 +35,7 @@ struct CompressedSource {
     bool zip = false;
     bool finished = false;
     bool failed = false; // gzip: the error is reported after the bytes before it
-    std::string error; // why the last call failed
+    std::string error;   // why the last call failed
     char block[64 * 1024];
 
     CompressedSource() = default;
