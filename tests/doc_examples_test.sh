@@ -90,7 +90,8 @@ while IFS= read -r cmd; do
         echo "README.md: the usage example '$cmd' gave status $status and: $got"
         failures=$((failures + 1))
     fi
-done < <(awk -F'|' '/^\| (`-|\(none\))/ { e = $(NF - 1); gsub(/^ *`|` *$/, "", e); print e }' "$root/README.md")
+done < <(awk -F'|' '/^## / { usage = $0 == "## Usage" }
+    usage && /^\| (`-|\(none\))/ { e = $(NF - 1); gsub(/^ *`|` *$/, "", e); print e }' "$root/README.md")
 
 echo "$examples examples, $failures failed"
 [[ $failures == 0 && $examples -gt 0 ]]
