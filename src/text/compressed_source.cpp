@@ -40,25 +40,19 @@ la_ssize_t read_cb(archive* a, void* data, const void** out) {
     return got;
 }
 
-z_stream& zs(CompressedSource& s) {
-    return *static_cast<z_stream*>(s.gz);
-}
-
 void close_gzip(CompressedSource& s) {
-    if (s.gz == nullptr) return;
-    inflateEnd(&zs(s));
-    delete static_cast<z_stream*>(s.gz);
-    s.gz = nullptr;
+    if (!s.gz) return;
+    inflateEnd(s.gz.get());
+    s.gz.reset();
 }
 
 bool start_gzip(CompressedSource& s, std::uint64_t offset) {
     s.offset = offset;
     s.head_pos = 0;
-    s.gz = new z_stream{};
+    s.gz = std::make_unique<z_stream>();
     // 16: the gzip wrapper, whose CRC-32 and length zlib checks.
-    if (inflateInit2(&zs(s), 16 + MAX_WBITS) != Z_OK) {
-        delete static_cast<z_stream*>(s.gz);
-        s.gz = nullptr;
+    if (inflateInit2(s.gz.get(), 16 + MAX_WBITS) != Z_OK) {
+        s.gz.reset();
         s.error = "out of memory";
         return false;
     }
@@ -67,7 +61,7 @@ bool start_gzip(CompressedSource& s, std::uint64_t offset) {
 
 ssize_t gzip_read(CompressedSource& s, char* to, std::size_t n) {
     if (s.failed) return -1;
-    z_stream& z = zs(s);
+    z_stream& z = *s.gz;
     z.next_out = reinterpret_cast<Bytef*>(to);
     z.avail_out = static_cast<uInt>(n);
     while (z.avail_out == n) {
@@ -197,6 +191,8 @@ Packing packing_of(const char* head, std::size_t n) {
     return Packing::none;
 }
 
+CompressedSource::CompressedSource() = default;
+
 CompressedSource::~CompressedSource() {
     close_archive(*this);
 }
@@ -219,7 +215,7 @@ bool compressed_open(CompressedSource& s, int fd, bool positioned, std::uint64_t
 
 ssize_t compressed_read(CompressedSource& s, char* to, std::size_t n) {
     if (s.finished) return 0;
-    if (s.gz != nullptr) return gzip_read(s, to, n);
+    if (s.gz) return gzip_read(s, to, n);
     const la_ssize_t got = archive_read_data(s.arc, to, n);
     if (got > 0) return got;
     if (got < 0) {

@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
 struct archive;
+struct z_stream_s;
 
 namespace orvdex {
 
@@ -24,11 +26,11 @@ Packing packing_of(const char* head, std::size_t n);
 
 struct CompressedSource {
     archive* arc = nullptr;
-    void* gz = nullptr;       // zlib's stream, for gzip
-    bool in_member = false;   // gzip: inside a member, whose end must still come
-    int fd = -1;              // not owned
-    bool positioned = false;  // pread, and seeks for a zip's directory
-    std::uint64_t offset = 0; // of the next pread
+    std::unique_ptr<z_stream_s> gz; // zlib's stream, for gzip
+    bool in_member = false;         // gzip: inside a member, whose end must still come
+    int fd = -1;                    // not owned
+    bool positioned = false;        // pread, and seeks for a zip's directory
+    std::uint64_t offset = 0;       // of the next pread
     std::uint64_t size = 0;
     std::string head; // bytes already read from an unseekable file, served first
     std::size_t head_pos = 0;
@@ -38,7 +40,7 @@ struct CompressedSource {
     std::string error;   // why the last call failed
     char block[64 * 1024];
 
-    CompressedSource() = default;
+    CompressedSource();
     CompressedSource(const CompressedSource&) = delete;
     CompressedSource& operator=(const CompressedSource&) = delete;
     ~CompressedSource();
