@@ -13,52 +13,39 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0 examples=0
 
-# Writes each example of a document as N.cmd and N.out in folder $2.
-split_markdown() {
-    awk -v dir="$2" '
-        /^```/ { if (inside) flush(); inside = !inside; next }
-        inside { lines[++n] = $0 }
-        function flush(   i, k, cmds) {
-            for (i = 1; i <= n; i++) if (substr(lines[i], 1, 2) == "$ ") cmds = 1
-            if (cmds) {
-                k = ++blocks
-                for (i = 1; i <= n; i++)
-                    if (substr(lines[i], 1, 2) == "$ ") print substr(lines[i], 3) > (dir "/" k ".cmd")
-                    else print lines[i] > (dir "/" k ".out")
-                printf "" >> (dir "/" k ".out")
-            }
-            n = 0
-        }' "$1"
-}
-split_manual() {
-    awk -v dir="$2" '
-        /^\.EX/ { inside = 1; n = 0; next }
-        /^\.EE/ { inside = 0; flush(); next }
+# Writes each example of a document (markdown "md" or a manual page "man") as
+# N.cmd and N.out in folder $3.
+split_examples() {
+    awk -v kind="$2" -v dir="$3" '
+        kind == "md" && /^```/ { if (inside) flush(); inside = !inside; n = 0; next }
+        kind == "man" && /^\.EX/ { inside = 1; n = 0; next }
+        kind == "man" && /^\.EE/ { inside = 0; flush(); next }
         inside {
             line = $0
-            gsub(/\\-/, "-", line); gsub(/\\\(dq/, "\"", line); gsub(/\\&/, "", line)
-            gsub(/\\\\/, "\\", line)
+            if (kind == "man") {
+                gsub(/\\-/, "-", line); gsub(/\\\(dq/, "\"", line); gsub(/\\&/, "", line)
+                gsub(/\\\\/, "\\", line)
+            }
             lines[++n] = line
         }
         function flush(   i, k, cmds) {
             for (i = 1; i <= n; i++) if (substr(lines[i], 1, 2) == "$ ") cmds = 1
-            if (cmds) {
-                k = ++blocks
-                for (i = 1; i <= n; i++)
-                    if (substr(lines[i], 1, 2) == "$ ") print substr(lines[i], 3) > (dir "/" k ".cmd")
-                    else print lines[i] > (dir "/" k ".out")
-                printf "" >> (dir "/" k ".out")
-            }
+            if (!cmds) return
+            k = ++blocks
+            for (i = 1; i <= n; i++)
+                if (substr(lines[i], 1, 2) == "$ ") print substr(lines[i], 3) > (dir "/" k ".cmd")
+                else print lines[i] > (dir "/" k ".out")
+            printf "" >> (dir "/" k ".out")
         }' "$1"
 }
 
-# document splitter folder-to-run-in listing index
-for row in "README.md split_markdown . examples/_dir.lst examples/INDEX" \
-    "man/orvdex.1 split_manual examples _dir.lst INDEX"; do
-    read -r doc splitter where lst idx <<<"$row"
+# document kind folder-to-run-in listing index
+for row in "README.md md . examples/_dir.lst examples/INDEX" \
+    "man/orvdex.1 man examples _dir.lst INDEX"; do
+    read -r doc kind where lst idx <<<"$row"
     out_dir=$tmp/${doc//\//_}
     mkdir -p "$out_dir"
-    "$splitter" "$root/$doc" "$out_dir"
+    split_examples "$root/$doc" "$kind" "$out_dir"
     for cmd in "$out_dir"/*.cmd; do
         [[ -e $cmd ]] || continue
         examples=$((examples + 1))
