@@ -1,5 +1,7 @@
 #include "text/compressed_source.h"
 
+#include "text/file_read.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
@@ -24,11 +26,7 @@ ssize_t fetch(CompressedSource& s, const void** out) {
         s.head_pos = s.head.size();
         return static_cast<ssize_t>(n);
     }
-    ssize_t got;
-    do {
-        got = s.positioned ? ::pread(s.fd, s.block, sizeof s.block, static_cast<off_t>(s.offset))
-                           : ::read(s.fd, s.block, sizeof s.block);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = read_once(s.fd, s.block, sizeof s.block, s.positioned, s.offset);
     if (got > 0) s.offset += static_cast<std::uint64_t>(got);
     *out = s.block;
     return got;

@@ -1,6 +1,7 @@
 #include "text/dos_text_reader.h"
 
 #include "output/diagnostics.h"
+#include "text/file_read.h"
 #include "text/reader_internal.h"
 #include "text/section_reader.h"
 
@@ -92,12 +93,7 @@ ssize_t read_some(TextReader& r, char* to, std::size_t n) {
         }
         return got;
     }
-    ssize_t got;
-    do {
-        got = r.positioned ? ::pread(r.fd, to, n, static_cast<off_t>(r.end_off))
-                           : ::read(r.fd, to, n);
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return read_once(r.fd, to, n, r.positioned, r.end_off);
 }
 
 // Reads the next block behind the unfinished line; only when no complete line
@@ -352,19 +348,12 @@ namespace {
 // at an offset they are read here, and go to the text or to the decoder.
 void look_for_packing(TextReader& r, off_t here) {
     char head[kMagicBytes];
+    const std::uint64_t from = r.positioned ? static_cast<std::uint64_t>(here) : 0;
     std::size_t n = 0;
-    while (n < sizeof head) {
-        const ssize_t got =
-            r.positioned ? ::pread(r.fd, head + n, sizeof head - n, here + static_cast<off_t>(n))
-                         : ::read(r.fd, head + n, sizeof head - n);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            r.read_error = errno;
-            r.input_done = true;
-            return;
-        }
-        if (got == 0) break;
-        n += static_cast<std::size_t>(got);
+    if (!read_full(r.fd, head, sizeof head, r.positioned, from, n)) {
+        r.read_error = errno;
+        r.input_done = true;
+        return;
     }
     const Packing packing = packing_of(head, n);
     if (packing == Packing::none) {
@@ -376,13 +365,9 @@ void look_for_packing(TextReader& r, off_t here) {
         return;
     }
     r.packed = std::make_unique<CompressedSource>();
-    const std::uint64_t from = r.positioned ? static_cast<std::uint64_t>(here) : 0;
     if (!compressed_open(*r.packed, r.fd, r.positioned, from, r.size,
-                         r.positioned ? std::string() : std::string(head, n), packing)) {
+                         r.positioned ? std::string() : std::string(head, n), packing))
         r.failure = r.packed->error;
-        r.read_error = EIO;
-        r.input_done = true;
-    }
     // The unpacked text has no offsets to read at, nor sections.
     r.positioned = false;
     r.size = 0;

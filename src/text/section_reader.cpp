@@ -1,5 +1,7 @@
 #include "text/section_reader.h"
 
+#include "text/file_read.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sched.h>
@@ -34,17 +36,6 @@ unsigned threads_for(const ReaderTuning& t) {
     return n > kMaxThreads ? kMaxThreads : n;
 }
 
-bool read_fully(int fd, char* to, std::size_t n, std::uint64_t off, std::size_t& got) {
-    got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, to + got, n - got, static_cast<off_t>(off + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return r == 0;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
 // A line kept before `start`, looked for from look_from on, as offsets into data.
 void find_kept(const char* data, std::size_t look_from, std::size_t start, std::string_view prefix,
                std::uint32_t& at, std::uint32_t& len) {
@@ -74,7 +65,8 @@ void scan_section(SectionReader& s, SectionSlot& slot, std::uint64_t k) {
     slot.tail_kept_at = kNoKept;
     slot.outcome = SectionSlot::Outcome::redo;
     const std::size_t want = static_cast<std::size_t>(want_end - from_off);
-    if (!read_fully(s.reader->fd, slot.data + base, want, from_off, got) || got != want) return;
+    if (!read_full(s.reader->fd, slot.data + base, want, true, from_off, got) || got != want)
+        return;
     char* const d = slot.data;
     auto at_of = [&](std::uint64_t off) { return base + static_cast<std::size_t>(off - from_off); };
     auto off_of = [&](std::size_t at) { return from_off + (at - base); };
