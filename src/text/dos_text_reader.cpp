@@ -200,13 +200,10 @@ namespace {
 // The last line kept by the filter among the passed lines before `upto` (its
 // carriage return off); false when there is none.
 bool last_kept(const TextReader& r, const LineFilter* f, std::size_t upto, std::string_view& kept) {
-    if (f == nullptr || f->keep_prefix.size() != 2 || r.look_from >= upto) return false;
-    const std::size_t k = find_last_prefixed_line(r.buf, r.look_from, upto, f->keep_prefix);
-    if (k == std::string_view::npos) return false;
-    const char* nl = static_cast<const char*>(std::memchr(r.buf + k, '\n', upto - k));
-    std::size_t len = static_cast<std::size_t>(nl - (r.buf + k));
-    if (len > 0 && r.buf[k + len - 1] == '\r') --len;
-    kept = std::string_view(r.buf + k, len);
+    std::size_t at = 0, len = 0;
+    if (f == nullptr || !last_prefixed_line(r.buf, r.look_from, upto, f->keep_prefix, at, len))
+        return false;
+    kept = std::string_view(r.buf + at, len);
     return true;
 }
 
@@ -294,6 +291,17 @@ SeqStatus next_plain(TextReader& r, TextLine& line) {
         if (r.input_done) return at_end(r, nullptr, line);
         if (!refill(r, nullptr)) return line_too_long(r);
     }
+}
+
+bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,
+                        std::size_t& at, std::size_t& len) {
+    if (prefix.size() != 2 || from >= to) return false;
+    at = find_last_prefixed_line(s, from, to, prefix);
+    if (at == std::string_view::npos) return false;
+    len = static_cast<std::size_t>(static_cast<const char*>(std::memchr(s + at, '\n', to - at)) -
+                                   (s + at));
+    if (len > 0 && s[at + len - 1] == '\r') --len;
+    return true;
 }
 
 std::size_t line_start(const char* s, std::size_t from, std::size_t at) {

@@ -25,6 +25,12 @@ void restart_at(TextReader& reader, std::uint64_t offset);
 void keep_passed(TextReader& reader, const LineFilter* filter, std::size_t upto);
 void attach_kept(TextReader& reader, const LineFilter* filter, std::size_t start, TextLine& line);
 
+// The last line in s[from, to) that starts with the 2-byte `prefix`, as its
+// offset and length without its newline or a carriage return before it; false
+// when there is none (or the prefix is not 2 bytes). `to` ends a line.
+bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,
+                        std::size_t& at, std::size_t& len);
+
 // Where the line that holds s[at] starts, looking back no further than from.
 std::size_t line_start(const char* s, std::size_t from, std::size_t at);
 

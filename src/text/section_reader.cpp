@@ -39,16 +39,10 @@ unsigned threads_for(const ReaderTuning& t) {
 // A line kept before `start`, looked for from look_from on, as offsets into data.
 void find_kept(const char* data, std::size_t look_from, std::size_t start, std::string_view prefix,
                std::uint32_t& at, std::uint32_t& len) {
-    at = kNoKept;
-    len = 0;
-    if (prefix.size() != 2 || look_from >= start) return;
-    const std::size_t k = find_last_prefixed_line(data, look_from, start, prefix);
-    if (k == std::string_view::npos) return;
-    std::size_t n = static_cast<std::size_t>(
-        static_cast<const char*>(std::memchr(data + k, '\n', start - k)) - (data + k));
-    if (n > 0 && data[k + n - 1] == '\r') --n;
-    at = static_cast<std::uint32_t>(k);
-    len = static_cast<std::uint32_t>(n);
+    std::size_t k = 0, n = 0;
+    const bool found = last_prefixed_line(data, look_from, start, prefix, k, n);
+    at = found ? static_cast<std::uint32_t>(k) : kNoKept;
+    len = found ? static_cast<std::uint32_t>(n) : 0;
 }
 
 // One section, by a worker: the candidate lines among those that start in it.
