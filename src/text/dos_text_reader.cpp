@@ -129,9 +129,16 @@ bool refill(TextReader& r, const LineFilter* f) {
     return first_nl - r.pos <= kMaxLine || check_long_first_line(r, first_nl);
 }
 
-SeqStatus hand_out(TextReader& r, std::size_t start, std::size_t stop, TextLine& line) {
-    bool z;
-    const std::size_t len = clean_line(r.buf + start, stop - start, z);
+// The line s[start, stop) and its newline; `clean` when the text rules have
+// nothing to do in it but drop a carriage return before the newline.
+SeqStatus hand_out(TextReader& r, std::size_t start, std::size_t stop, TextLine& line,
+                   bool clean = false) {
+    bool z = false;
+    std::size_t len = stop - start;
+    if (!clean)
+        len = clean_line(r.buf + start, len, z);
+    else if (len > 0 && r.buf[stop - 1] == '\r')
+        --len;
     line.text = std::string_view(r.buf + start, len);
     if (r.has_kept && !line.has_kept) {
         line.kept = r.kept;
@@ -221,9 +228,7 @@ void keep_passed(TextReader& r, const LineFilter* f, std::size_t upto) {
 void attach_kept(TextReader& r, const LineFilter* f, std::size_t start, TextLine& line) {
     if (last_kept(r, f, start, line.kept)) {
         line.has_kept = true;
-        r.has_kept = false;
-    }
-    if (r.has_kept && !line.has_kept) {
+    } else if (r.has_kept) {
         line.kept = r.kept;
         line.has_kept = true;
     }
@@ -251,19 +256,7 @@ SeqStatus next_sequential(TextReader& r, const LineFilter* f, TextLine& line) {
             }
             const std::size_t stop = static_cast<std::size_t>(
                 static_cast<const char*>(std::memchr(r.buf + r.pos, '\n', limit - r.pos)) - r.buf);
-            if (r.pos >= r.clean_to) return hand_out(r, r.pos, stop, line);
-            std::size_t len = stop - r.pos;
-            if (len > 0 && r.buf[stop - 1] == '\r') --len;
-            line.text = std::string_view(r.buf + r.pos, len);
-            line.has_newline = true;
-            if (r.has_kept) {
-                line.kept = r.kept;
-                line.has_kept = true;
-                r.has_kept = false;
-            }
-            r.pos = r.look_from = stop + 1;
-            r.pos_off = offset_of(r, r.pos);
-            return SeqStatus::line;
+            return hand_out(r, r.pos, stop, line, r.pos < r.clean_to);
         }
         const std::size_t at = find_candidate(r.buf, r.pos, limit, *f);
         if (at == limit) {
