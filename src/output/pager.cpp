@@ -88,9 +88,10 @@ void count_search_lines(RunState& st, std::size_t width, std::int64_t extra) {
 }
 
 void write_copied_line(RunState& st, const TextLine& line) {
-    const std::int64_t rows =
-        screen_known(st.screen) ? rows_taken(display_width(line.text), st.screen) : 1;
-    if (st.paging && prompt_first(st.page_lines, rows, st.screen)) pause_prompt(st);
+    // Widths matter only on a screen of known size.
+    const std::size_t width = screen_known(st.screen) ? display_width(line.text) : 0;
+    const std::int64_t rows = rows_taken(width, st.screen);
+    make_room(st, width);
     if (st.out.failed) return;
     out_bytes(st.out, line.text);
     if (line.has_newline) out_char(st.out, '\n');
