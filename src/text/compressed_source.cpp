@@ -161,9 +161,8 @@ bool start(CompressedSource& s, std::uint64_t offset) {
     return true;
 }
 
-// A zip must hold one file: asked of its directory before anything is read.
-bool holds_one_file(CompressedSource& s, std::uint64_t offset) {
-    if (!start(s, offset)) return false;
+// A zip must hold one file: true when no entry follows the one read.
+bool no_other_file(CompressedSource& s) {
     archive_entry* entry = nullptr;
     const int next = archive_read_next_header(s.arc, &entry);
     if (next == ARCHIVE_EOF) return true;
@@ -172,6 +171,11 @@ bool holds_one_file(CompressedSource& s, std::uint64_t offset) {
     else
         note_error(s);
     return false;
+}
+
+// Asked of its directory, before anything is read.
+bool holds_one_file(CompressedSource& s, std::uint64_t offset) {
+    return start(s, offset) && no_other_file(s);
 }
 
 } // namespace
@@ -221,17 +225,8 @@ ssize_t compressed_read(CompressedSource& s, char* to, std::size_t n) {
         return -1;
     }
     s.finished = true;
-    if (s.zip && !s.positioned) { // a stream: a second file shows only now
-        archive_entry* entry = nullptr;
-        const int next = archive_read_next_header(s.arc, &entry);
-        if (next != ARCHIVE_EOF) {
-            if (next == ARCHIVE_OK || next == ARCHIVE_WARN)
-                s.error = "a zip archive that holds more than one file";
-            else
-                note_error(s);
-            return -1;
-        }
-    }
+    // A stream: a second file shows only now.
+    if (s.zip && !s.positioned && !no_other_file(s)) return -1;
     return 0;
 }
 
