@@ -104,33 +104,30 @@ TEST_P(ScanPaths, FastReadingAnswersAsPlainReading) {
     const in_process::MemFile listing("listing"), index("index");
     setenv("ORVEL_LST", listing.path.c_str(), 1);
     setenv("ORVEL_IDX", index.path.c_str(), 1);
-    {
-        const std::uint64_t seed = GetParam();
-        Maker m(seed);
-        std::string lst, idx;
-        const bool dos = seed % 2 == 0, damaged = seed % 3 == 0;
-        // Some listings span several read blocks; one holds a line longer than a block.
-        // Sections of a byte or a few, a section for nearly every line, take short ones.
-        const std::size_t sizes[] = {1, 7, 64, 333, 4096, 65536};
-        const std::size_t section = seed % 8 == 0 ? 4096 : sizes[seed % 6];
-        const std::size_t lines =
-            seed % 8 == 0 ? 60000 : (section < 64 ? 100 : 300) + m.below(section < 64 ? 200 : 2000);
-        m.make(lines, dos, damaged, lst, idx);
-        if (seed == 16) lst.insert(lst.size() / 2, "./" + std::string(1u << 21, 'L') + ":\n");
-        listing.set(lst);
-        index.set(idx);
-        // The long listings take a few needles only: each run reads them whole thrice.
-        const std::size_t needles = lines > 10000 ? 5 : kNeedles.size();
-        for (std::size_t n = 0; n < needles; ++n) {
-            const std::string& needle = kNeedles[n];
-            for (const auto& opts : std::vector<std::vector<std::string>>{
-                     {}, {"-s"}, {"-x"}, {"-xs"}, {"-o"}, {"-xp"}, {"-d"}, {"-dp"}}) {
-                std::vector<std::string> args = opts;
-                args.push_back(needle);
-                expect_same(args,
-                            "seed " + std::to_string(seed) + " " + testing::PrintToString(args),
-                            section);
-            }
+    const std::uint64_t seed = GetParam();
+    Maker m(seed);
+    std::string lst, idx;
+    const bool dos = seed % 2 == 0, damaged = seed % 3 == 0;
+    // Some listings span several read blocks; one holds a line longer than a block.
+    // Sections of a byte or a few, a section for nearly every line, take short ones.
+    const std::size_t sizes[] = {1, 7, 64, 333, 4096, 65536};
+    const std::size_t section = seed % 8 == 0 ? 4096 : sizes[seed % 6];
+    const std::size_t lines =
+        seed % 8 == 0 ? 60000 : (section < 64 ? 100 : 300) + m.below(section < 64 ? 200 : 2000);
+    m.make(lines, dos, damaged, lst, idx);
+    if (seed == 16) lst.insert(lst.size() / 2, "./" + std::string(1u << 21, 'L') + ":\n");
+    listing.set(lst);
+    index.set(idx);
+    // The long listings take a few needles only: each run reads them whole thrice.
+    const std::size_t needles = lines > 10000 ? 5 : kNeedles.size();
+    for (std::size_t n = 0; n < needles; ++n) {
+        const std::string& needle = kNeedles[n];
+        for (const auto& opts : std::vector<std::vector<std::string>>{
+                 {}, {"-s"}, {"-x"}, {"-xs"}, {"-o"}, {"-xp"}, {"-d"}, {"-dp"}}) {
+            std::vector<std::string> args = opts;
+            args.push_back(needle);
+            expect_same(args, "seed " + std::to_string(seed) + " " + testing::PrintToString(args),
+                        section);
         }
     }
     unsetenv("ORVEL_LST");
