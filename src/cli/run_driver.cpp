@@ -103,6 +103,8 @@ std::int64_t run_with(RunState& st, int argc, char* argv[]) {
     FilterWidth width;
     if (!select_filter_width(width)) return -1;
     std::int64_t result = run_mode(st, argc, argv);
+    if (result >= 0 && !(text_reader_check_rest(st.listing) && text_reader_check_rest(st.index)))
+        result = -1;
     out_flush(st.out);
     if (st.out.failed) {
         err_printf("orvdex: write error on standard output: %s\n", std::strerror(st.out.error));

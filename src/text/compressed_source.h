@@ -1,8 +1,9 @@
 // A compressed copy of a catalogue, known by its first bytes, never by its
-// name: gzip, bzip2, xz, zstd, compress (.Z), or a zip archive of one file.
-// The reader reads the unpacked text from here instead of from the file.
-// gzip goes to zlib itself, which checks each member's CRC and length (the
-// archive library's gzip reader does not); the others to the archive library.
+// name: gzip, bzip2, xz, zstd, compress (.Z), or a zip archive that holds one
+// file. The reader reads the unpacked text from here instead of from the file.
+// Each format is read by its own library, with its own checks: gzip by zlib,
+// bzip2 by libbz2, xz by liblzma, zstd by libzstd; zip and .Z by the archive
+// library, loaded only when such a copy is met.
 #pragma once
 
 #include <cstddef>
@@ -11,48 +12,36 @@
 #include <string>
 #include <sys/types.h>
 
-struct archive;
-struct z_stream_s;
-
 namespace orvdex {
 
-enum class Packing { none, gzip, stream, zip };
+enum class Packing { none, gzip, bzip2, xz, zstd, compress, zip, empty_zip };
 
-// Enough of a file's start to tell its packing.
-inline constexpr std::size_t kMagicBytes = 6;
+// Enough of a file's start to tell its packing (bzip2's header is the longest).
+inline constexpr std::size_t kMagicBytes = 10;
 
-// What the first n bytes of a file say it is.
+// What the first n bytes of a file say it is: a format only when they hold
+// its whole header, so a text that merely starts like one stays text.
 Packing packing_of(const char* head, std::size_t n);
 
-struct CompressedSource {
-    archive* arc = nullptr;
-    std::unique_ptr<z_stream_s> gz; // zlib's stream, for gzip
-    bool in_member = false;         // gzip: inside a member, whose end must still come
-    int fd = -1;                    // not owned
-    bool positioned = false;        // pread, and seeks for a zip's directory
-    std::uint64_t offset = 0;       // of the next pread
-    std::uint64_t size = 0;
-    std::string head; // bytes already read from an unseekable file, served first
-    std::size_t head_pos = 0;
-    bool zip = false;
-    bool finished = false;
-    bool failed = false; // gzip: the error is reported after the bytes before it
-    std::string error;   // why the last call failed
-    char block[64 * 1024];
-
-    CompressedSource();
-    CompressedSource(const CompressedSource&) = delete;
-    CompressedSource& operator=(const CompressedSource&) = delete;
-    ~CompressedSource();
+struct CompressedSource; // the decoder's state, private to compressed_source.cpp
+struct CompressedSourceClose {
+    void operator()(CompressedSource* s) const;
 };
+using CompressedSourcePtr = std::unique_ptr<CompressedSource, CompressedSourceClose>;
 
-// Starts unpacking fd, from `offset` when positioned (else from where it
-// stands, after the bytes in `head`). False with `error` set when it cannot
-// be read: a damaged start, or a zip that holds other than one file.
-bool compressed_open(CompressedSource& src, int fd, bool positioned, std::uint64_t offset,
+// Starts unpacking fd, from `offset` when positioned (pread, and seeks for a
+// zip's directory), else from where it stands after the bytes in `head`.
+// `size` is the file's, when positioned. The source is made even when false:
+// then compressed_error says why (a damaged start, a zip that holds other
+// than one file, the archive library missing).
+bool compressed_open(CompressedSourcePtr& src, int fd, bool positioned, std::uint64_t offset,
                      std::uint64_t size, std::string head, Packing packing);
 
-// Unpacked bytes into to[0, n): how many, 0 at the end, -1 with `error` set.
+// Unpacked bytes into to[0, n): how many, 0 at the end, -1 when the copy is
+// damaged or cannot be read (compressed_error tells why, on one line). The
+// bytes unpacked before a fault come out first, as in any other file.
 ssize_t compressed_read(CompressedSource& src, char* to, std::size_t n);
+
+const std::string& compressed_error(const CompressedSource& src);
 
 } // namespace orvdex

@@ -88,7 +88,7 @@ ssize_t read_some(TextReader& r, char* to, std::size_t n) {
     if (r.packed) {
         const ssize_t got = compressed_read(*r.packed, to, n);
         if (got < 0) {
-            r.failure = r.packed->error;
+            r.failure = compressed_error(*r.packed);
             errno = EIO;
         }
         return got;
@@ -365,10 +365,9 @@ void look_for_packing(TextReader& r, off_t here) {
         }
         return;
     }
-    r.packed = std::make_unique<CompressedSource>();
-    if (!compressed_open(*r.packed, r.fd, r.positioned, from, r.size,
+    if (!compressed_open(r.packed, r.fd, r.positioned, from, r.size,
                          r.positioned ? std::string() : std::string(head, n), packing))
-        r.failure = r.packed->error;
+        r.failure = compressed_error(*r.packed);
     // The unpacked text has no offsets to read at, nor sections.
     r.positioned = false;
     r.size = 0;
@@ -422,6 +421,17 @@ bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& 
     }
     text_reader_attach(reader, fd, path, tuning);
     return true;
+}
+
+bool text_reader_check_rest(TextReader& r) {
+    if (!r.packed || r.read_error != 0) return true;
+    char scratch[64 * 1024];
+    ssize_t got;
+    while ((got = compressed_read(*r.packed, scratch, sizeof scratch)) > 0) {
+    }
+    if (got == 0) return true;
+    err_printf("orvdex: %s: %s\n", r.path, compressed_error(*r.packed).c_str());
+    return false;
 }
 
 ReadStatus read_line(TextReader& r, const LineFilter* f, TextLine& line) {

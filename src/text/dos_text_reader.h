@@ -72,7 +72,7 @@ struct TextReader {
     std::uint64_t stop_off = UINT64_MAX; // hand out no line that starts here or later
 
     std::unique_ptr<SectionReader> sections;
-    std::unique_ptr<CompressedSource> packed; // a compressed copy: the text comes from here
+    CompressedSourcePtr packed; // a compressed copy: the text comes from here
     std::string failure; // why reading failed, when errno cannot say (a damaged copy)
 
     TextReader();
@@ -94,6 +94,12 @@ void text_reader_attach(TextReader& reader, int fd, const char* path,
 // kMaxLine, after one message on standard error naming the file. The line's
 // views stay valid until the next call.
 ReadStatus read_line(TextReader& reader, const LineFilter* filter, TextLine& line);
+
+// A compressed copy is whole only if all of it unpacks and passes its checks,
+// even where the run stopped reading early (a Ctrl-Z, the end of a section,
+// the last description needed): reads the rest of it. False after one
+// message when it is damaged. Does nothing for plain text.
+bool text_reader_check_rest(TextReader& reader);
 
 // Removes every '\r' from s[0, n) in place; returns the new length.
 std::size_t strip_carriage_returns(char* s, std::size_t n);
