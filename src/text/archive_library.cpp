@@ -38,8 +38,7 @@ Loaded load() {
            find(h, "archive_read_support_filter_compress", a.support_filter_compress) &&
            find(h, "archive_read_support_format_raw", a.support_format_raw) &&
            find(h, "archive_read_support_format_zip_seekable", a.support_format_zip_seekable) &&
-           find(h, "archive_read_support_format_zip_streamable",
-                a.support_format_zip_streamable) &&
+           find(h, "archive_read_support_format_zip_streamable", a.support_format_zip_streamable) &&
            find(h, "archive_read_set_callback_data", a.set_callback_data) &&
            find(h, "archive_read_set_read_callback", a.set_read_callback) &&
            find(h, "archive_read_set_seek_callback", a.set_seek_callback) &&

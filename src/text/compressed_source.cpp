@@ -31,7 +31,7 @@ struct CompressedSource {
     bool in_end = false;
     std::uint64_t fetched = 0; // packed bytes handed to a decoder so far
     bool fetched_all = false;  // and the file has no more
-    int read_errno = 0; // of a failed read: the reason given, whatever the decoder says
+    int read_errno = 0;        // of a failed read: the reason given, whatever the decoder says
 
     bool finished = false;
     bool failed = false; // reported once the bytes unpacked before it are handed out
@@ -421,8 +421,7 @@ bool open_archive(CompressedSource& s, std::uint64_t offset) {
         return true;
     }
     // A zip read from its directory is looked through once before its file is read.
-    if (s.positioned &&
-        !(start_archive(s, offset) && find_the_zip_file(s) && no_other_zip_file(s)))
+    if (s.positioned && !(start_archive(s, offset) && find_the_zip_file(s) && no_other_zip_file(s)))
         return false;
     return start_archive(s, offset) && find_the_zip_file(s);
 }
@@ -490,7 +489,10 @@ Packing packing_of(const char* head, std::size_t n) {
         (starts(head + 4, n - 4, "\x31\x41\x59\x26\x53\x59"sv) ||
          starts(head + 4, n - 4, "\x17\x72\x45\x38\x50\x90"sv)))
         return Packing::bzip2;
-    if (starts(head, n, "\xfd" "7zXZ\0"sv)) return Packing::xz;
+    if (starts(head, n,
+               "\xfd"
+               "7zXZ\0"sv))
+        return Packing::xz;
     if (starts(head, n, "\x28\xb5\x2f\xfd"sv)) return Packing::zstd;
     if (starts(head, n, "PK\x03\x04"sv)) return Packing::zip;
     if (starts(head, n, "PK\x05\x06"sv)) return Packing::empty_zip; // its directory alone

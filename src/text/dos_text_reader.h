@@ -73,7 +73,7 @@ struct TextReader {
 
     std::unique_ptr<SectionReader> sections;
     CompressedSourcePtr packed; // a compressed copy: the text comes from here
-    std::string failure; // why reading failed, when errno cannot say (a damaged copy)
+    std::string failure;        // why reading failed, when errno cannot say (a damaged copy)
 
     TextReader();
     TextReader(const TextReader&) = delete;

@@ -1,5 +1,5 @@
-// Compressed copies of the listing and the INDEX: known by their first bytes,
-// read as the text they hold; a damaged one is a failure.
+// Compressed copies of the listing and the INDEX: known by their whole header,
+// read as the text they hold; a damaged one is a failure on one line.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -10,61 +10,197 @@ std::string packed(const std::string& name) {
     return e2e::fixture("packed/" + name);
 }
 
+const std::vector<std::string> kKinds = {"gz", "bz2", "xz", "zst", "Z", "zip"};
+const std::string kNotice = "\n_dir.lst date\tDec 21 04:01\n";
+
+e2e::Result through_pipe(const std::vector<std::string>& args, const std::string& content) {
+    e2e::Invocation inv;
+    inv.args = args;
+    inv.env = {{"ORVEL_LST", "/dev/stdin"}};
+    inv.input = content;
+    inv.stdin_kind = e2e::Stdin::pipe;
+    return e2e::run(inv);
+}
+
+// A failure: one line that names the file, and 255. A copy cut short gives
+// what the whole text gives up to some point first; a changed byte may give
+// damaged lines before the check that sees it.
+void expect_failure(const e2e::Result& got, const e2e::Result& whole, const std::string& path,
+                    const std::string& what, bool cut) {
+    EXPECT_EQ(got.status, 255) << what;
+    if (cut) {
+        EXPECT_TRUE(whole.out.starts_with(got.out)) << what << ": " << got.out;
+    }
+    const std::string intro = "orvdex: " + path + ": ";
+    const std::size_t at = got.err.rfind(intro);
+    ASSERT_NE(at, std::string::npos) << what << ": " << got.err;
+    EXPECT_TRUE(whole.err.starts_with(got.err.substr(0, at))) << what << ": " << got.err;
+    EXPECT_EQ(got.err.find('\n', at), got.err.size() - 1) << what << ": " << got.err;
+}
+
 TEST(Compressed, EachKindAnswersAsTheText) {
     const std::string lst = e2e::fixture("basic.lst"), idx = e2e::fixture("basic.idx");
     const std::vector<std::vector<std::string>> runs = {
         {"-x", "edit"}, {"-s", ""}, {"-d", "editors"}, {"-l"}, {"-op", "e"}};
-    for (const std::string kind : {"gz", "bz2", "xz", "zst", "Z", "zip"}) {
+    for (const std::string& kind : kKinds) {
         for (const auto& args : runs) {
             EXPECT_EQ(e2e::run_with(args, packed("basic.lst." + kind), packed("basic.idx." + kind)),
                       e2e::run_with(args, lst, idx))
                 << kind << " " << testing::PrintToString(args);
         }
+        // Through a pipe, where nothing can be read twice.
+        EXPECT_EQ(through_pipe({"-s", ""}, e2e::read_file(packed("basic.lst." + kind))),
+                  e2e::run_with({"-s", ""}, lst))
+            << kind;
     }
 }
 
-TEST(Compressed, KnownByContentNotByName) {
+TEST(Compressed, KnownByItsWholeHeaderNotByName) {
     e2e::TempDir dir;
-    const std::string gz = e2e::read_file(packed("basic.lst.gz"));
-    const std::string text = e2e::run_with({"edit"}, e2e::fixture("basic.lst")).out;
-    EXPECT_EQ(e2e::run_with({"edit"}, dir.write("_dir.lst", gz)).out, text);
-    // Through a pipe, where nothing can be read twice.
-    e2e::Invocation inv;
-    inv.args = {"edit"};
-    inv.env = {{"ORVEL_LST", "/dev/stdin"}};
-    inv.input = gz;
-    EXPECT_EQ(e2e::run(inv).out, text);
-    // A text file is text, whatever its name.
-    const std::string lst = dir.write("listing.gz", e2e::read_file(e2e::fixture("basic.lst")));
-    EXPECT_EQ(e2e::run_with({"edit"}, lst).out, text);
+    const std::string text = e2e::read_file(e2e::fixture("basic.lst"));
+    const e2e::Result whole = e2e::run_with({"-s", ""}, e2e::fixture("basic.lst"));
+    EXPECT_EQ(
+        e2e::run_with({"-s", ""}, dir.write("_dir.lst", e2e::read_file(packed("basic.lst.gz")))),
+        whole);
+    EXPECT_EQ(e2e::run_with({"-s", ""}, dir.write("listing.gz", text)), whole);
+    // A text that starts as a format's header does, but holds less of it.
+    for (const std::string start : {"BZh9", "BZh91AY&S", "\x1f\x8b\x07",
+                                    "\xfd"
+                                    "7zX",
+                                    "PK\x03", "\x28\xb5\x2f"}) {
+        const std::string lst = dir.write("text", start + "\n" + text);
+        EXPECT_EQ(e2e::run_with({"-s", ""}, lst), whole) << testing::PrintToString(start);
+        EXPECT_EQ(through_pipe({"-s", ""}, start + "\n" + text), whole);
+    }
 }
 
-TEST(Compressed, ADamagedCopyIsAFailure) {
-    const std::string notice = "\n_dir.lst date\tDec 21 04:01\n";
-    struct Case {
-        std::string name, file, err;
+TEST(Compressed, CopiesOfAnEmptyFileAreEmpty) {
+    e2e::TempDir dir;
+    const e2e::Result empty = e2e::run_with({"-d", "."}, dir.write("empty", ""));
+    for (const std::string& kind : kKinds) {
+        EXPECT_EQ(e2e::run_with({"-d", "."}, packed("empty_text." + kind)), empty) << kind;
+        EXPECT_EQ(through_pipe({"-d", "."}, e2e::read_file(packed("empty_text." + kind))), empty)
+            << kind;
+    }
+}
+
+TEST(Compressed, StreamsOneAfterAnotherAndGzipsTrailingZeros) {
+    e2e::TempDir dir;
+    const std::string text = e2e::read_file(e2e::fixture("basic.lst"));
+    const e2e::Result twice = e2e::run_with({"-s", "edit"}, dir.write("twice", text + text));
+    for (const std::string kind : {"gz", "bz2", "xz", "zst"}) {
+        const std::string copy = e2e::read_file(packed("basic.lst." + kind));
+        EXPECT_EQ(e2e::run_with({"-s", "edit"}, dir.write("two." + kind, copy + copy)), twice)
+            << kind;
+        EXPECT_EQ(through_pipe({"-s", "edit"}, copy + copy), twice) << kind;
+    }
+    const std::string gz = e2e::read_file(packed("basic.lst.gz"));
+    const e2e::Result once = e2e::run_with({"-s", "edit"}, e2e::fixture("basic.lst"));
+    EXPECT_EQ(e2e::run_with({"-s", "edit"}, dir.write("zeros.gz", gz + std::string(1000, '\0'))),
+              once);
+    const std::string junk = dir.write("junk.gz", gz + std::string(10, '\0') + "junk");
+    EXPECT_EQ(e2e::run_with({"-s", "edit"}, junk),
+              (e2e::Result{once.out.substr(0, once.out.size() - 1),
+                           once.err + "orvdex: " + junk +
+                               ": compressed data damaged or cut short (bytes other "
+                               "than zeros after the gzip data)\n",
+                           255}));
+}
+
+// Each damage that a format's checks can see, at its start, in its data and in
+// its check; .Z carries no check of its data, so only its header is looked at.
+TEST(Compressed, ADamagedCopyIsAOneLineFailure) {
+    e2e::TempDir dir;
+    const std::vector<std::vector<std::string>> runs = {{"-s", "edit"}, {"-d", "."}, {"-l"}};
+    struct Kind {
+        std::string name;
+        std::vector<std::size_t> changed; // bytes changed; SIZE_MAX - k: k from the end
+        bool cut;                         // whether a copy cut short is seen
     };
+    constexpr std::size_t kEnd = SIZE_MAX;
+    const std::vector<Kind> kinds = {
+        {"gz", {3, 150, kEnd - 8}, true},  {"bz2", {10, 150, kEnd - 3}, true},
+        {"xz", {6, 150, kEnd - 12}, true}, {"zst", {4, 150, kEnd - 1}, true},
+        {"zip", {8, 100, 14}, true},       {"Z", {2}, false},
+    };
+    for (const Kind& k : kinds) {
+        const std::string good = e2e::read_file(packed("basic.lst." + k.name));
+        struct Copy {
+            std::string what, bytes;
+            bool cut;
+        };
+        std::vector<Copy> copies;
+        for (std::size_t at : k.changed) {
+            if (at > good.size()) at = good.size() - (kEnd - at);
+            std::string bad = good;
+            bad[at] = static_cast<char>(bad[at] ^ 0x55);
+            copies.push_back({"byte " + std::to_string(at) + " changed", bad, false});
+        }
+        if (k.cut)
+            for (std::size_t keep : {std::size_t{12}, good.size() / 2, good.size() - 1})
+                copies.push_back({"cut to " + std::to_string(keep), good.substr(0, keep), true});
+        for (const Copy& c : copies) {
+            const std::string path = dir.write("bad." + k.name, c.bytes);
+            for (const auto& args : runs) {
+                const std::string case_name = k.name + ", " + c.what + ", " + args[0];
+                const e2e::Result whole = e2e::run_with(args, e2e::fixture("basic.lst"));
+                expect_failure(e2e::run_with(args, path), whole, path, case_name, c.cut);
+                if (k.name != "zip") // read as a stream, a zip's directory is not looked at first
+                    expect_failure(through_pipe(args, c.bytes), whole, "/dev/stdin",
+                                   case_name + ", through a pipe", c.cut);
+            }
+        }
+    }
+}
+
+TEST(Compressed, ExactMessages) {
+    struct Case {
+        std::string file, out, err;
+    };
+    const std::string edit = ". editors editors qedit21.zip editors a_very_long_editor_name.zip "
+                             "editors/dos zevo_edit.zip ";
     const std::vector<Case> cases = {
         // The check at the end of the data fails after its lines were read.
-        {"a changed byte", "damaged.gz",
-         notice + "orvdex: " + packed("damaged.gz") +
+        {"damaged.gz", "",
+         kNotice + "orvdex: " + packed("damaged.gz") +
              ": compressed data damaged or cut short (incorrect data check)\n"},
-        {"cut short", "cut.xz",
-         "orvdex: " + packed("cut.xz") +
-             ": compressed data damaged or cut short (Lzma library error:  No progress is "
-             "possible)\n"},
-        {"a zip of two files", "two.zip",
+        {"cut.xz", "",
+         kNotice + "orvdex: " + packed("cut.xz") +
+             ": compressed data damaged or cut short (the xz data ends early)\n"},
+        {"two.zip", "",
          "orvdex: " + packed("two.zip") + ": a zip archive that holds more than one file\n"},
+        {"dir_only.zip", "",
+         "orvdex: " + packed("dir_only.zip") + ": a zip archive that holds no file\n"},
+        {"no_entry.zip", "",
+         "orvdex: " + packed("no_entry.zip") + ": a zip archive that holds no file\n"},
+        {"symlink.zip", "",
+         "orvdex: " + packed("symlink.zip") +
+             ": a zip archive that holds an entry that is neither a file nor a directory\n"},
+        // zip -r's layout: the directory entry is passed over.
+        {"tree.zip", edit, kNotice},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(e2e::run_with({"nothing"}, packed(c.file)), (e2e::Result{"", c.err, 255}))
-            << c.name;
+    for (const Case& c : cases) {
+        const int status = c.out.empty() ? 255 : 4;
+        EXPECT_EQ(e2e::run_with({"-s", c.out.empty() ? "nothing" : "edit"}, packed(c.file)),
+                  (e2e::Result{c.out.empty() ? "" : c.out + "\n", c.err, status}))
+            << c.file;
+    }
+    // Read as a stream, a zip tells the same of what it holds.
+    EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("tree.zip"))),
+              (e2e::Result{edit + "\n", kNotice, 4}));
+    EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("two.zip"))),
+              (e2e::Result{edit,
+                           kNotice + "orvdex: /dev/stdin: a zip archive that holds more "
+                                     "than one file\n",
+                           255}));
+    EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("dir_only.zip"))),
+              (e2e::Result{"", "orvdex: /dev/stdin: a zip archive that holds no file\n", 255}));
     // In the INDEX: the lines found before stay written.
-    e2e::Result r = e2e::run_with({"-x", "edit"}, e2e::fixture("basic.lst"), packed("two.zip"));
-    EXPECT_EQ(r, (e2e::Result{"",
-                              notice + "orvdex: " + packed("two.zip") +
-                                  ": a zip archive that holds more than one file\n",
-                              255}));
+    EXPECT_EQ(e2e::run_with({"-x", "edit"}, e2e::fixture("basic.lst"), packed("two.zip")),
+              (e2e::Result{"",
+                           kNotice + "orvdex: " + packed("two.zip") +
+                               ": a zip archive that holds more than one file\n",
+                           255}));
 }
 
 } // namespace

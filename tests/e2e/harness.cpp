@@ -104,6 +104,8 @@ Result run(const Invocation& inv) {
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    int feed[2] = {-1, -1};
+    if (inv.stdin_kind == Stdin::pipe && pipe(feed) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid == 0) {
         auto redirect = [](const char* path, int flags, int target) {
@@ -111,10 +113,15 @@ Result run(const Invocation& inv) {
             if (fd < 0 || dup2(fd, target) < 0) _exit(127);
             if (fd != target) close(fd);
         };
-        if (inv.stdin_kind == Stdin::closed)
+        if (inv.stdin_kind == Stdin::closed) {
             close(0);
-        else
+        } else if (inv.stdin_kind == Stdin::pipe) {
+            if (dup2(feed[0], 0) < 0) _exit(127);
+            close(feed[0]);
+            close(feed[1]);
+        } else {
             redirect(in_path.c_str(), O_RDONLY, 0);
+        }
         if (inv.stdout_kind == Stdout::closed)
             close(1);
         else if (inv.stdout_kind == Stdout::full)
@@ -125,10 +132,29 @@ Result run(const Invocation& inv) {
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    pid_t writer = -1;
+    if (inv.stdin_kind == Stdin::pipe) {
+        close(feed[0]);
+        // Its own process, so that a run that stops reading early ends only the writer.
+        writer = fork();
+        if (writer == 0) {
+            for (std::size_t at = 0; at < inv.input.size();) {
+                const ssize_t n = write(feed[1], inv.input.data() + at, inv.input.size() - at);
+                if (n <= 0) _exit(0);
+                at += static_cast<std::size_t>(n);
+            }
+            _exit(0);
+        }
+        close(feed[1]);
+    }
     Result r;
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
+    int ignored = 0;
+    if (writer > 0)
+        while (waitpid(writer, &ignored, 0) < 0 && errno == EINTR) {
+        }
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     r.out = read_file(out_path);
     r.err = read_file(err_path);

@@ -8,7 +8,9 @@
 
 namespace e2e {
 
-enum class Stdin { data, closed };
+// data: standard input reads `input` from a file; pipe: from a pipe, written
+// by another process, where nothing can be read twice or at an offset.
+enum class Stdin { data, pipe, closed };
 enum class Stdout { capture, full, closed };
 
 struct Invocation {
