@@ -19,6 +19,10 @@ if ! lintian --fail-on error,warning "$deb" 2>/dev/null; then
 fi
 
 [[ $(dpkg-deb -f "$deb" Recommends) == bash-completion ]] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libarchive13 libbz2-1.0 liblzma5 libzstd1 zlib1g; do
+    [[ $depends == *"$lib"* ]] || fail "Depends: $depends (no $lib)"
+done
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 want=$(printf '%s\n' ./usr/bin/orvdex ./usr/share/bash-completion/completions/orvdex \
     ./usr/share/doc/orvdex/changelog.gz ./usr/share/doc/orvdex/copyright \
