@@ -3,13 +3,19 @@
 # the same job) on generated listings of about 1 GB and their INDEX files, and
 # prints paired medians and ratios against each target.
 #
-#   bench/run.sh            # RUNS=5 by default
+#   bench/run.sh                      # every section; RUNS=5 by default
+#   bench/run.sh startup compressed   # only these sections
 #
+# Sections: main (the 1 GB listings, memory), startup (whole runs on a one-line
+# listing and on a 12 MB catalogue against grep -F), compressed (a 100 MB
+# listing's gzip, bzip2, xz and zstd copies against each format's own tool).
 # Each pair of commands runs alternately, RUNS times each, after one warm-up
 # run of each, so that both see the same machine; the ratio is of the medians.
 # The data is generated once into bench/data/ (about 5.5 GB) and reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+SECTIONS=${*:-main startup compressed}
+want() { [[ " $SECTIONS " == *" $1 "* ]]; }
 
 RUNS=${RUNS:-5}
 SLOW_RUNS=${SLOW_RUNS:-3} # the awk program over every entry takes a while
@@ -25,6 +31,9 @@ command -v mawk >/dev/null || need+=(mawk)
 command -v rg >/dev/null || need+=(ripgrep)
 command -v ugrep >/dev/null || need+=(ugrep)
 command -v gzip >/dev/null || need+=(gzip)
+command -v bzip2 >/dev/null || need+=(bzip2)
+command -v xz >/dev/null || need+=(xz-utils)
+command -v zstd >/dev/null || need+=(zstd)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 if [ ${#need[@]} -gt 0 ]; then
@@ -39,6 +48,7 @@ ORVDEX=$PWD/build-bench/orvdex
 
 data=bench/data
 mkdir -p "$data"
+OUT=$data/out
 make_data() { # name entries [dense]
     if [ "$(cat "$data/$1.entries" 2>/dev/null)" != "$2" ]; then
         echo "generating $1 ($2 entries)..." >&2
@@ -47,49 +57,6 @@ make_data() { # name entries [dense]
         rm -f "$data/$1".*.lst
     fi
 }
-make_data big "$ENTRIES"
-make_data dense "$DENSE_ENTRIES" dense
-make_data small "$SMALL_ENTRIES"
-make_data medium 1500000 # about 100 MB: read in sections, as the large ones
-DENSE=$data/dense.lst DIDX=$data/dense.idx OUT=$data/out
-# The headers of the dense listing alone; the dense listing with one carriage
-# return inside a name near its top.
-[ -s "$data/dense.headers.lst" ] || grep -a '^\./' "$DENSE" >"$data/dense.headers.lst"
-[ -s "$data/dense.cr.lst" ] ||
-    mawk 'NR > 200 && !done && sub(/\.zip\r$/, "\r.zip\r") { done = 1 } 1' "$DENSE" >"$data/dense.cr.lst"
-HEADERS=$data/dense.headers.lst STRAY=$data/dense.cr.lst
-# A gzip copy of the dense listing, as an archive might publish it.
-[ -s "$data/dense.lst.gz" ] || gzip -c "$DENSE" >"$data/dense.lst.gz"
-GZ=$data/dense.lst.gz
-
-# Crafted words: each next to a word of the same length that occurs nowhere.
-crafted() { # name bytes-of-a-line-of-a
-    [ -s "$data/$1" ] || head -c "$2" /dev/zero | tr '\0' a >"$data/$1"
-}
-crafted aline.txt 4000000
-LONG_O="$(head -c 119999 /dev/zero | tr '\0' a)b"
-ABSENT_O="$(head -c 120000 /dev/zero | tr '\0' c)"
-if [ ! -s "$data/aline.idx" ]; then
-    {
-        printf 'INDEX date\r\n\r\n\r\n\r\n'
-        cat "$data/aline.txt"
-        printf '\r\n'
-    } >"$data/aline.idx"
-    # A listing whose one file has a name of 2 MiB: -x looks it up in the INDEX above.
-    # The word is "a" for both: the first name fails against the line at its
-    # last byte, the second at its second.
-    {
-        printf './d:\r\n-rw-r--r--   1 orvel       1234 Jan  2  1996 '
-        head -c $((2 * 1024 * 1024 - 1)) /dev/zero | tr '\0' a
-        printf 'b\r\n'
-    } >"$data/longname.a.lst"
-    {
-        printf './d:\r\n-rw-r--r--   1 orvel       1234 Jan  2  1996 a'
-        head -c $((2 * 1024 * 1024 - 1)) /dev/zero | tr '\0' c
-        printf '\r\n'
-    } >"$data/longname.c.lst"
-fi
-
 # Tracks the headers and prints /pc/dir/name, size and date for names holding s.
 AWK_PROG='
 { sub(/\r$/, "") }
@@ -132,6 +99,82 @@ row() { # job target runs orvdex-command peer-name peer-command
         "$(awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { printf "%.2f", a / b }')" "$2"
 }
 O=$ORVDEX
+
+# Whole runs, where loading the program is most of the time: N runs in a row
+# for each side, so that bash's own start is the same on both.
+loop() { echo "for ((i = 0; i < $1; i++)); do $2; done"; }
+if want startup; then
+    make_data catalogue 180000 dense # about 12 MB, a real catalogue's size
+    printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996 moonrake.zip" >"$data/one.lst"
+    printf '\nwhole runs (N in a row, total seconds):\n\n'
+    header
+    row "orvdex moonrake, one-line listing, 300 runs" "<= 1.3" "$RUNS" \
+        "$(loop 300 "ORVEL_LST=$data/one.lst $O moonrake")" "grep -F" \
+        "$(loop 300 "grep -F moonrake $data/one.lst")"
+    row "orvdex moonrake, 12 MB catalogue, 50 runs" "<= 0.8" "$RUNS" \
+        "$(loop 50 "ORVEL_LST=$data/catalogue.lst $O moonrake")" "grep -F" \
+        "$(loop 50 "grep -F moonrake $data/catalogue.lst")"
+fi
+
+if want compressed; then
+    make_data medium 1500000 # about 100 MB
+    M=$data/medium.lst
+    [ -s "$M.gz" ] || gzip -c "$M" >"$M.gz"
+    [ -s "$M.bz2" ] || bzip2 -c "$M" >"$M.bz2"
+    [ -s "$M.xz" ] || xz -c "$M" >"$M.xz"
+    [ -s "$M.zst" ] || zstd -q -c "$M" >"$M.zst"
+    printf '\ncompressed copies of a %s MB listing:\n\n' "$(($(stat -c %s "$M") / 1000000))"
+    header
+    row "orvdex $COMMON, gzip copy" "<= 1.15" "$RUNS" "ORVEL_LST=$M.gz $O $COMMON" "gzip -dc to /dev/null" "gzip -dc $M.gz >/dev/null"
+    row "orvdex $COMMON, bzip2 copy" "<= 1.1" "$RUNS" "ORVEL_LST=$M.bz2 $O $COMMON" "bzip2 -dc to /dev/null" "bzip2 -dc $M.bz2 >/dev/null"
+    row "orvdex $COMMON, xz copy" "<= 1.1" "$RUNS" "ORVEL_LST=$M.xz $O $COMMON" "xz -dc to /dev/null" "xz -dc $M.xz >/dev/null"
+    row "orvdex $COMMON, zstd copy" "<= 1.1" "$RUNS" "ORVEL_LST=$M.zst $O $COMMON" "zstd -dc to /dev/null" "zstd -dc $M.zst >/dev/null"
+fi
+
+want main || exit 0
+make_data big "$ENTRIES"
+make_data dense "$DENSE_ENTRIES" dense
+make_data small "$SMALL_ENTRIES"
+make_data medium 1500000 # about 100 MB: read in sections, as the large ones
+DENSE=$data/dense.lst DIDX=$data/dense.idx
+# The headers of the dense listing alone; the dense listing with one carriage
+# return inside a name near its top.
+[ -s "$data/dense.headers.lst" ] || grep -a '^\./' "$DENSE" >"$data/dense.headers.lst"
+[ -s "$data/dense.cr.lst" ] ||
+    mawk 'NR > 200 && !done && sub(/\.zip\r$/, "\r.zip\r") { done = 1 } 1' "$DENSE" >"$data/dense.cr.lst"
+HEADERS=$data/dense.headers.lst STRAY=$data/dense.cr.lst
+# A gzip copy of the dense listing, as an archive might publish it.
+[ -s "$data/dense.lst.gz" ] || gzip -c "$DENSE" >"$data/dense.lst.gz"
+GZ=$data/dense.lst.gz
+
+# Crafted words: each next to a word of the same length that occurs nowhere.
+crafted() { # name bytes-of-a-line-of-a
+    [ -s "$data/$1" ] || head -c "$2" /dev/zero | tr '\0' a >"$data/$1"
+}
+crafted aline.txt 4000000
+LONG_O="$(head -c 119999 /dev/zero | tr '\0' a)b"
+ABSENT_O="$(head -c 120000 /dev/zero | tr '\0' c)"
+if [ ! -s "$data/aline.idx" ]; then
+    {
+        printf 'INDEX date\r\n\r\n\r\n\r\n'
+        cat "$data/aline.txt"
+        printf '\r\n'
+    } >"$data/aline.idx"
+    # A listing whose one file has a name of 2 MiB: -x looks it up in the INDEX above.
+    # The word is "a" for both: the first name fails against the line at its
+    # last byte, the second at its second.
+    {
+        printf './d:\r\n-rw-r--r--   1 orvel       1234 Jan  2  1996 '
+        head -c $((2 * 1024 * 1024 - 1)) /dev/zero | tr '\0' a
+        printf 'b\r\n'
+    } >"$data/longname.a.lst"
+    {
+        printf './d:\r\n-rw-r--r--   1 orvel       1234 Jan  2  1996 a'
+        head -c $((2 * 1024 * 1024 - 1)) /dev/zero | tr '\0' c
+        printf '\r\n'
+    } >"$data/longname.c.lst"
+fi
+
 
 echo "same job: orvdex and the awk program agree on '$COMMON' (dense listing):" \
     "$(cmp -s <(ORVEL_LST=$DENSE "$O" "$COMMON" 2>/dev/null) <(mawk -v s="$COMMON" "$AWK_PROG" "$DENSE") && echo yes || echo NO)"
