@@ -25,14 +25,16 @@ _orvdex() {
     [[ $saw_d == 1 ]] || return 0
     local name
     for name in /pc /pc/; do
-        [[ $name == "$cur"* ]] && COMPREPLY+=("$name")
+        [[ $name == "$cur"* && $name != "$cur" ]] && COMPREPLY+=("$name")
     done
-    # One pass of awk over `orvdex -l`, however many directories there are. The
-    # names come from a file: awk compares them as plain text (the word reaches
-    # it through the environment, so backslashes stay as typed), and they are
-    # split at newlines with globbing off, for this function only: nothing in
-    # them is expanded or run. A word that starts "/pc/", as results show
-    # paths, completes to "/pc/" and a name.
+    # One pass of awk over `orvdex -l`, however many directories there are,
+    # offering one level at a time as path completion does: the directories
+    # directly under what the word names so far, each with a "/" when it has
+    # directories under it. The names come from a file: awk compares them as
+    # plain text (the word reaches it through the environment, so backslashes
+    # stay as typed), and they are split at newlines with globbing off, for
+    # this function only: nothing in them is expanded or run. A word that
+    # starts "/pc/", as results show paths, completes to "/pc/" and a name.
     local -
     set -f
     local IFS=$'\n'
@@ -42,8 +44,23 @@ _orvdex() {
                 cur = ENVIRON["ORVDEX_CUR"]
                 if (substr(cur, 1, 4) == "/pc/") { pre = "/pc/"; cur = substr(cur, 5) }
                 n = length(cur)
+                base = cur; sub(/[^\/]*$/, "", base); b = length(base)
             }
-            { for (i = 1; i <= NF; i++) if (substr($i, 1, n) == cur) print pre $i }'))
+            {
+                for (i = 1; i <= NF; i++) {
+                    d = $i
+                    if (substr(d, 1, n) != cur || (pre != "" && d == ".")) continue
+                    rest = substr(d, b + 1)
+                    if ((slash = index(rest, "/")) > 0) {
+                        d = base substr(rest, 1, slash - 1)
+                        nested[d] = 1
+                    }
+                    if (!(d in seen)) { seen[d] = 1; order[++k] = d }
+                }
+            }
+            END { for (j = 1; j <= k; j++) print pre order[j] ((order[j] in nested) ? "/" : "") }'))
+    # A directory with more below it goes on from its "/", as a path does.
+    [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace 2>/dev/null
     return 0
 }
 

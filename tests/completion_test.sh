@@ -31,7 +31,8 @@ expect() { # "words..." expected-replies...
 
 expect "orvdex -" -h -s -x -l -d -o -p
 expect "orvdex -x" -x
-expect "orvdex -d edit" editors editors/dos editors/win
+expect "orvdex -d edit" editors/
+expect "orvdex -d editors/" editors/dos editors/win
 expect "orvdex -xd games/" games/arcade games/board
 expect "orvdex -d -p /p" /pc /pc/
 expect "orvdex -d zev" zevo
@@ -40,6 +41,29 @@ expect "orvdex -d /pc/editors/w" /pc/editors/win
 expect "orvdex edit" # a search string is not completed
 expect "orvdex -d editors x"
 expect "orvdex -l x"
+
+# One level at a time: a directory with directories under it ends in "/", and
+# a lone such reply takes no space after it.
+compopt() { COMPOPT_ARGS="$1 $2"; }
+tmp=$(mktemp -d)
+printf './set0000:\n./set0000/a:\n./set0000/a/b:\n./set0000/c:\n./set0001:\n./set0002/x/y:\n' >"$tmp/levels"
+levels() { # word replies...
+    COMPOPT_ARGS=
+    ORVEL_LST=$tmp/levels expect "$@"
+}
+levels "orvdex -d " /pc /pc/ . set0000/ set0001 set0002/
+levels "orvdex -d set" set0000/ set0001 set0002/
+levels "orvdex -d set0000/" set0000/a/ set0000/c
+levels "orvdex -d set0000/a/" set0000/a/b
+levels "orvdex -d set0002" set0002/
+[[ $COMPOPT_ARGS == "-o nospace" ]] || { echo "set0002/: compopt '$COMPOPT_ARGS'"; failures=$((failures + 1)); }
+levels "orvdex -d set0000/c" set0000/c
+[[ -z $COMPOPT_ARGS ]] || { echo "set0000/c: compopt '$COMPOPT_ARGS'"; failures=$((failures + 1)); }
+levels "orvdex -d /pc/" /pc/set0000/ /pc/set0001 /pc/set0002/
+levels "orvdex -d /pc" /pc/
+levels "orvdex -d /pc/set0000/a" /pc/set0000/a/
+unset -f compopt
+rm -rf "$tmp"
 
 # Names from the listing are plain text: nothing in them is run or expanded.
 tmp=$(mktemp -d)

@@ -63,6 +63,7 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     st.listing_filter = make_line_filter(st.search, true, "./");
     if (st.index_search) {
         if (open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;
+        if (st.paging) st.prompt_input.choose(-1, st.index.fd);
         return search_index_lines(st);
     }
     if (open_data_file("ORVEL_LST", st.listing, st.tuning) < 0) return -1;
@@ -70,6 +71,8 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     if (st.directory_mode) st.wanted_dir = wanted_section(st.search, st.wanted_top);
     // Opened even when -s or -d will not read it.
     if (st.show_description && open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;
+    const bool reads_index = st.show_description && !st.show_short && !st.directory_mode;
+    if (st.paging) st.prompt_input.choose(st.listing.fd, reads_index ? st.index.fd : -1);
     return scan_listing(st);
 }
 

@@ -24,6 +24,7 @@ struct RunState {
     std::int64_t match_count = 0; // wide on purpose: only the exit status keeps 8 bits
     std::int64_t page_lines = 0;  // lines, or rows on a known screen, since the last prompt
     Screen screen;
+    PromptInput prompt_input; // chosen once the data files are open
 
     TextReader listing;
     TextReader index;

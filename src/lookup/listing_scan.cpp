@@ -139,19 +139,20 @@ Step scan_line(RunState& st, const TextLine& line) {
         write_result(st, name, size_date);
         return st.out.failed ? Step::fail : Step::next;
     }
-    // Widths matter only on a screen of known size.
+    // Widths matter only on a screen of known size. A match with its
+    // description and the empty line after it stands on one page, whole.
     const bool screen = screen_known(st.screen);
     const std::size_t width = screen ? result_width(st, name, size_date) : 0;
-    make_room(st, width);
+    const std::int64_t below =
+        st.show_description ? rows_taken(screen ? display_width(description) : 0, st.screen) + 1
+                            : 0;
+    make_room(st, width, below);
     write_result(st, name, size_date);
-    count_search_lines(st, width);
     if (st.show_description) {
-        const std::size_t desc_width = screen ? display_width(description) : 0;
-        make_room(st, desc_width, 1);
         out_bytes(st.out, description);
         out_bytes(st.out, "\n\n"); // the description's own newline, then an empty line
-        count_search_lines(st, desc_width, 1);
     }
+    count_search_lines(st, width, below);
     return st.out.failed ? Step::fail : Step::next;
 }
 

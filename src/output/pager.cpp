@@ -3,7 +3,9 @@
 #include "cli/run_state.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvdex {
@@ -64,15 +66,48 @@ bool copy_rule_due(std::int64_t& page_lines, bool paging, std::int64_t rows, con
     return screen_known(s) ? page_lines >= page_rows(s) : page_lines == kCopyPageLines;
 }
 
+PromptInput::~PromptInput() {
+    if (owned_) ::close(fd_);
+}
+
+namespace {
+
+bool same_file(int fd, const struct stat& other) {
+    struct stat st;
+    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == other.st_dev &&
+           st.st_ino == other.st_ino;
+}
+
+} // namespace
+
+void PromptInput::choose(int listing_fd, int index_fd) {
+    struct stat in;
+    // A regular file opened again reads from its own offset: no byte of the
+    // data is taken from it.
+    if (::fstat(STDIN_FILENO, &in) != 0 || S_ISREG(in.st_mode)) return;
+    if (!same_file(listing_fd, in) && !same_file(index_fd, in)) return;
+    int tty;
+    do {
+        tty = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (tty < 0 && errno == EINTR);
+    fd_ = tty;
+    owned_ = tty >= 0;
+}
+
+void PromptInput::wait_for_key() const {
+    if (fd_ < 0) return;
+    char c;
+    // End of input, or an error, counts as the character.
+    while (::read(fd_, &c, 1) < 0 && errno == EINTR) {
+    }
+}
+
 void pause_prompt(RunState& st) {
     out_bytes(st.out, kMorePrompt);
     out_flush(st.out); // on the screen (or in the file, in order) before the wait
     // Nobody sees a prompt that could not be written: the run ends with the error.
     if (st.out.failed) return;
-    char c;
-    // End of input, or an error, counts as the character.
-    while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
-    }
+    st.prompt_input.wait_for_key();
     st.page_lines = 0;
     read_screen_size(st);
 }

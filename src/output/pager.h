@@ -48,6 +48,27 @@ bool search_rule_due(std::int64_t& page_lines, bool paging, std::int64_t rows,
 bool copy_rule_due(std::int64_t& page_lines, bool paging, std::int64_t rows = 1,
                    const Screen& screen = {});
 
+// Where the prompt takes its character. Standard input, unless a data file is
+// read from it and it is no regular file (a pipe, a FIFO, a socket or a
+// terminal reached through /dev/stdin and the like), where a character taken
+// would be a byte of the data: then the controlling terminal, and without one
+// nowhere, so that prompts are written and never wait.
+class PromptInput {
+  public:
+    PromptInput() = default;
+    PromptInput(const PromptInput&) = delete;
+    PromptInput& operator=(const PromptInput&) = delete;
+    ~PromptInput();
+    // Chooses the source for data read from these descriptors (-1: none).
+    void choose(int listing_fd, int index_fd);
+    // Waits for one character; the end of the input, or an error, counts as one.
+    void wait_for_key() const;
+
+  private:
+    int fd_ = 0;         // standard input, the terminal opened for it, or -1: never waits
+    bool owned_ = false; // fd_ is ours to close
+};
+
 // Writes the prompt, flushes standard output and waits for one character;
 // never waits once standard output has failed.
 void pause_prompt(RunState& state);

@@ -129,6 +129,7 @@ Result run(const Invocation& inv) {
         else
             redirect(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
         redirect(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+        if (inv.new_session && setsid() < 0) _exit(127);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }

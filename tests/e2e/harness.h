@@ -19,6 +19,7 @@ struct Invocation {
     std::string input;                      // standard input, when Stdin::data
     Stdin stdin_kind = Stdin::data;
     Stdout stdout_kind = Stdout::capture;
+    bool new_session = false; // run without a controlling terminal
 };
 
 struct Result {

@@ -203,7 +203,7 @@ TEST(Pager, EachPromptTakesOneCharacter) {
     EXPECT_EQ(got.size(), hits(0, 200).size() + 8 * kPrompt.size());
 }
 
-TEST(Pager, AtATerminal) {
+TEST(PagerOnATerminal, PagesItsScreen) {
     e2e::TempDir dir;
     const std::string lst = dir.write("lst", listing(30));
     int master = -1;
@@ -229,7 +229,7 @@ TEST(Pager, AtATerminal) {
 }
 
 // Result lines of 117 columns: two rows on a screen of 60 or 100 columns.
-TEST(Pager, AtATerminalOfAnySizeWithLinesThatWrap) {
+TEST(PagerOnATerminal, OfAnySizeWithLinesThatWrap) {
     e2e::TempDir dir;
     std::string text = "./d:\n", want;
     std::vector<std::string> lines;
@@ -307,6 +307,137 @@ TEST(Pager, AFailedWriteEndsTheRunWithoutWaiting) {
     EXPECT_EQ(WEXITSTATUS(status), 255);
     EXPECT_EQ(e2e::read_file(err_path),
               "orvdex: write error on standard output: No space left on device\n");
+}
+
+} // namespace
+
+namespace {
+
+// The data read from standard input: a prompt never takes its character
+// there, so the output is that of the same run on the file. Without a
+// controlling terminal the prompts never wait.
+TEST(Pager, DataOnStandardInputIsNeverTakenByAPrompt) {
+    e2e::TempDir dir;
+    // Larger than a read: a prompt comes before the whole file is in.
+    const std::string lst = dir.write("lst", listing(20000));
+    const std::string idx = dir.write("idx", index_for(20000));
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string piped; // "lst" or "idx": the file given through standard input
+    };
+    const std::vector<Case> cases = {
+        {"every entry", {"-p", ""}, "lst"},     {"a search", {"-p", "f1"}, "lst"},
+        {"-d", {"-p", "-d", "d"}, "lst"},       {"-x, the listing", {"-xp", "f"}, "lst"},
+        {"-x, the INDEX", {"-xp", "f"}, "idx"}, {"-o", {"-op", "about"}, "idx"},
+    };
+    for (const Case& c : cases) {
+        e2e::Invocation on_file;
+        on_file.args = c.args;
+        on_file.env = {{"ORVEL_LST", lst}, {"ORVEL_IDX", idx}};
+        on_file.new_session = true;
+        e2e::Invocation piped = on_file;
+        piped.env[c.piped == "lst" ? "ORVEL_LST" : "ORVEL_IDX"] = "/dev/stdin";
+        piped.input = e2e::read_file(c.piped == "lst" ? lst : idx);
+        piped.stdin_kind = e2e::Stdin::pipe;
+        const e2e::Result want = e2e::run(on_file);
+        EXPECT_NE(want.out.find(kPrompt), std::string::npos) << c.name;
+        EXPECT_EQ(e2e::run(piped), want) << c.name;
+    }
+}
+
+// A pseudo-terminal of `rows` x `cols` as the controlling terminal and
+// standard output, with `stdin_data` on standard input through a pipe (or the
+// terminal too, when empty), running orvdex with `args`.
+struct Terminal {
+    pid_t pid = -1;
+    int master = -1;
+    Terminal(int rows, int cols, const std::vector<std::string>& args,
+             const std::vector<std::string>& env, const std::string& stdin_data) {
+        int feed[2] = {-1, -1};
+        if (!stdin_data.empty() && pipe(feed) != 0) return;
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(cols);
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            if (feed[0] >= 0) {
+                dup2(feed[0], 0);
+                close(feed[0]);
+                close(feed[1]);
+            }
+            std::vector<std::string> a = args, e = env;
+            a.insert(a.begin(), "orvdex");
+            std::vector<char*> argv, envp;
+            for (auto& s : a)
+                argv.push_back(s.data());
+            argv.push_back(nullptr);
+            for (auto& s : e)
+                envp.push_back(s.data());
+            envp.push_back(nullptr);
+            execve(ORVDEX_BINARY, argv.data(), envp.data());
+            _exit(127);
+        }
+        if (feed[0] >= 0) {
+            close(feed[0]);
+            // The pipe holds the whole of a small file: written before anything is read.
+            EXPECT_EQ(write(feed[1], stdin_data.data(), stdin_data.size()),
+                      static_cast<ssize_t>(stdin_data.size()));
+            close(feed[1]);
+        }
+    }
+    ~Terminal() {
+        if (master >= 0) close(master);
+    }
+};
+
+std::string unix_ends(std::string s) {
+    std::erase(s, '\r');
+    return s;
+}
+
+TEST(PagerOnATerminal, GivesTheKeysWhenTheDataIsOnStandardInput) {
+    e2e::TempDir dir;
+    const std::string text = listing(30);
+    Terminal t(0, 0, {"-p", "f"}, {"ORVEL_LST=/dev/stdin"}, text);
+    ASSERT_GE(t.pid, 0);
+    std::string screen = read_prompts(t.master, 1);
+    screen += read_for(t.master, 300);
+    EXPECT_EQ(unix_ends(screen), hits(0, 23) + kPrompt);
+    EXPECT_TRUE(still_running(t.pid)) << "the prompt should wait for the terminal";
+    ASSERT_EQ(write(t.master, "\r", 1), 1);
+    EXPECT_EQ(unix_ends(read_for(t.master, 5000)), "\n" + hits(23, 30));
+    EXPECT_EQ(wait_exit(t.pid), 30);
+}
+
+// 80x24: a page of 23 rows holds 7 matches of three rows; the eighth goes to
+// the next page whole, never its result line alone. 80x25 keeps 8 a page.
+TEST(PagerOnATerminal, AMatchAndItsDescriptionStandOnOnePage) {
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", listing(20));
+    const std::string idx = dir.write("idx", index_for(20));
+    auto matches = [](int from, int to) {
+        std::string s;
+        for (int i = from; i < to; ++i)
+            s += hit("d/", numbered(i)) + "about " + numbered(i) + "\n\n";
+        return s;
+    };
+    for (const int rows : {24, 25}) {
+        const int page = rows == 24 ? 7 : 8;
+        Terminal t(rows, 80, {"-xp", "f"}, {"ORVEL_LST=" + lst, "ORVEL_IDX=" + idx}, "");
+        ASSERT_GE(t.pid, 0);
+        std::string screen = unix_ends(read_prompts(t.master, 1));
+        // The notice on standard error comes in the middle of the first page.
+        const std::string notice = "INDEX date\tnot found\n";
+        screen.erase(screen.find(notice), notice.size());
+        EXPECT_EQ(screen.substr(screen.find("/pc/")), matches(0, page) + kPrompt) << rows;
+        ASSERT_EQ(write(t.master, "\r", 1), 1);
+        screen = unix_ends(read_prompts(t.master, 1));
+        EXPECT_EQ(screen, "\n" + matches(page, 2 * page) + kPrompt) << rows;
+        ASSERT_EQ(write(t.master, "\r", 1), 1);
+        EXPECT_EQ(unix_ends(read_for(t.master, 5000)), "\n" + matches(2 * page, 20)) << rows;
+        EXPECT_EQ(wait_exit(t.pid), 20);
+    }
 }
 
 } // namespace
