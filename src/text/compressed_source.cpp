@@ -14,44 +14,43 @@
 namespace orvdex {
 
 struct CompressedSource {
-    Packing packing = Packing::none;
-
     // The packed bytes: `head` (already read from an unseekable file) first,
     // then the file, through `block`. in[0, in_len) is what a decoder has not
-    // taken yet; in_end: the file has no more.
-    int fd = -1; // not owned
-    bool positioned = false;
+    // taken yet.
     std::uint64_t offset = 0; // of the next pread
     std::uint64_t size = 0;
-    std::string head;
     std::size_t head_pos = 0;
     std::unique_ptr<char[]> block;
     const char* in = nullptr;
     std::size_t in_len = 0;
-    bool in_end = false;
     std::uint64_t fetched = 0; // packed bytes handed to a decoder so far
-    bool fetched_all = false;  // and the file has no more
-    int read_errno = 0;        // of a failed read: the reason given, whatever the decoder says
-
-    bool finished = false;
-    bool failed = false; // reported once the bytes unpacked before it are handed out
-    std::string error;
 
     std::unique_ptr<z_stream> gz;
-    bool in_member = false; // gzip: a member has begun and its end must still come
-    bool padding = false;   // gzip: zero bytes after the last member
     std::unique_ptr<bz_stream> bz;
-    bool bz_started = false; // bzip2: inside a stream
     std::unique_ptr<lzma_stream> xz;
     ZSTD_DStream* zs = nullptr;
-    bool frame_done = false; // zstd: the last frame begun has ended
     const ArchiveLibrary* lib = nullptr;
     archive* arc = nullptr;
+
+    std::string head;
+    std::string error;
+    Packing packing = Packing::none;
+    int fd = -1;        // not owned
+    int read_errno = 0; // of a failed read: the reason given, whatever the decoder says
+    bool positioned = false;
+    bool in_end = false;      // the file has no more
+    bool fetched_all = false; // a read met the end of the file
+    bool finished = false;
+    bool failed = false;     // reported once the bytes unpacked before it are handed out
+    bool in_member = false;  // gzip: a member has begun and its end must still come
+    bool padding = false;    // gzip: zero bytes after the last member
+    bool bz_started = false; // bzip2: inside a stream
+    bool frame_done = false; // zstd: the last frame begun has ended
 };
 
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} << 10;
 
 bool starts(const char* head, std::size_t n, std::string_view magic) {
     return n >= magic.size() && std::memcmp(head, magic.data(), magic.size()) == 0;
