@@ -382,6 +382,7 @@ void look_for_packing(TextReader& r, off_t here) {
 
 void text_reader_attach(TextReader& r, int fd, const char* path, const ReaderTuning& tuning) {
     r.sections.reset();
+    r.sections_decided = false;
     if (r.fd >= 0) ::close(r.fd);
     r.fd = fd;
     r.path = path;
@@ -442,7 +443,10 @@ ReadStatus read_line(TextReader& r, const LineFilter* f, TextLine& line) {
         got = next_plain(r, line);
     } else {
         if (f != nullptr && f->needle.empty()) f = nullptr;
-        if (f != nullptr && !r.sections) start_sections(r, *f);
+        if (f != nullptr && !r.sections_decided) {
+            r.sections_decided = true;
+            start_sections(r, *f);
+        }
         got = r.sections ? next_from_sections(r, f, line) : next_sequential(r, f, line);
     }
     switch (got) {
