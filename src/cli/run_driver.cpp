@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace orvdex {
@@ -20,6 +21,17 @@ namespace orvdex {
 namespace {
 
 constexpr const char* kOptionLetters = "sdlxpoh";
+
+// The run's standard output, for the one failure that can strike anywhere.
+StdoutWriter* g_out = nullptr;
+
+// Memory ran out: the results written so far stay written, as after any
+// other failure, and the run ends at once rather than aborting.
+void out_of_memory() {
+    if (g_out != nullptr) out_flush(*g_out);
+    err_printf("orvdex: out of memory\n");
+    std::_Exit(255);
+}
 
 // A closed standard stream would hand its number to the next file opened, and
 // the listing would be read as standard input or be written to as output.
@@ -105,6 +117,8 @@ std::int64_t run_with(RunState& st, int argc, char* argv[]) {
     writer_init(st.out);
     FilterWidth width;
     if (!select_filter_width(width)) return -1;
+    g_out = &st.out;
+    std::set_new_handler(out_of_memory);
     std::int64_t result = run_mode(st, argc, argv);
     if (result >= 0 && !(text_reader_check_rest(st.listing) && text_reader_check_rest(st.index)))
         result = -1;
@@ -113,6 +127,8 @@ std::int64_t run_with(RunState& st, int argc, char* argv[]) {
         err_printf("orvdex: write error on standard output: %s\n", std::strerror(st.out.error));
         result = -1;
     }
+    std::set_new_handler(nullptr);
+    g_out = nullptr;
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -205,7 +206,14 @@ void start_sections(TextReader& r, const LineFilter& f) {
     if (r.size <= r.pos_off || r.size - r.pos_off < t.parallel_from || t.section_bytes == 0) return;
     const unsigned threads = threads_for(t);
     if (threads < 2) return;
-    auto s = std::make_unique<SectionReader>();
+    // Memory that cannot be had here means reading in order, never a failure:
+    // the run's handler for memory running out stands aside meanwhile.
+    struct HandlerAside {
+        std::new_handler saved = std::set_new_handler(nullptr);
+        ~HandlerAside() { std::set_new_handler(saved); }
+    } aside;
+    std::unique_ptr<SectionReader> s(new (std::nothrow) SectionReader);
+    if (!s) return;
     s->reader = &r;
     s->filter = f;
     s->start = s->line_off = r.pos_off;
@@ -214,10 +222,10 @@ void start_sections(TextReader& r, const LineFilter& f) {
     s->sections = (s->end - s->start + t.section_bytes - 1) / t.section_bytes;
     s->slot_count = std::size_t{2} * threads;
     const std::size_t per_slot = slot_bytes(t.section_bytes);
-    s->memory = std::make_unique_for_overwrite<char[]>(s->slot_count * per_slot + kPage);
-    s->record_memory =
-        std::make_unique_for_overwrite<SectionRecord[]>(s->slot_count * kRecordsPerSlot);
-    s->slots = std::make_unique<SectionSlot[]>(s->slot_count);
+    s->memory.reset(new (std::nothrow) char[s->slot_count * per_slot + kPage]);
+    s->record_memory.reset(new (std::nothrow) SectionRecord[s->slot_count * kRecordsPerSlot]);
+    s->slots.reset(new (std::nothrow) SectionSlot[s->slot_count]);
+    if (!s->memory || !s->record_memory || !s->slots) return;
     const auto addr = reinterpret_cast<std::uintptr_t>(s->memory.get());
     char* aligned = s->memory.get() + (kPage - addr % kPage) % kPage;
     for (std::size_t i = 0; i < s->slot_count; ++i) {

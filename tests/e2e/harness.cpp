@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,11 @@ std::string usage(const std::string& prefix) {
            "-o[p] prints lines of INDEX containing string (includes description)\n"
            "-p causes pause after full screen\n"
            "Index files are read from environment variables ORVEL_LST, ORVEL_IDX\n";
+}
+
+bool runs_bare() {
+    const char* wrapper = std::getenv("ORVDEX_TEST_WRAPPER");
+    return !ORVDEX_SANITIZED && (wrapper == nullptr || *wrapper == '\0');
 }
 
 Result run(const Invocation& inv) {
@@ -130,6 +136,11 @@ Result run(const Invocation& inv) {
             redirect(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
         redirect(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
         if (inv.new_session && setsid() < 0) _exit(127);
+        if (inv.memory_kib > 0) {
+            const rlimit limit{static_cast<rlim_t>(inv.memory_kib) * 1024,
+                               static_cast<rlim_t>(inv.memory_kib) * 1024};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }

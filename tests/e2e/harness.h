@@ -20,7 +20,12 @@ struct Invocation {
     Stdin stdin_kind = Stdin::data;
     Stdout stdout_kind = Stdout::capture;
     bool new_session = false; // run without a controlling terminal
+    long memory_kib = 0;      // a limit on its address space, when not 0
 };
+
+// Whether the binary runs as built: not under a sanitizer's runtime or a
+// wrapper, whose own memory a limit on the address space would take.
+bool runs_bare();
 
 struct Result {
     std::string out;

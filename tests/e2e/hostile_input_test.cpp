@@ -239,4 +239,38 @@ TEST(HostileInput, StandardOutputThatCannotBeWritten) {
     }
 }
 
+// Little memory: the sections that cannot be had mean reading in order, with
+// the same answer; too little for the reader itself is one message and 255,
+// never an abort that loses the output.
+TEST(HostileInput, LittleMemory) {
+    if (!e2e::runs_bare()) GTEST_SKIP() << "a sanitizer or a wrapper needs the memory itself";
+    e2e::TempDir dir;
+    // Both large enough to be read in sections on several threads.
+    std::string block = "./d:\n";
+    for (int i = 0; i < 1000; ++i)
+        block += entry("file" + std::to_string(i) + ".zip") + "\n";
+    std::string text;
+    while (text.size() < (std::size_t{34} << 20))
+        text += block;
+    const std::string lst = dir.write("lst", text + entry("wanted.zip") + "\n");
+    std::string filler;
+    for (int i = 0; i < 1000; ++i)
+        filler += "file" + std::to_string(i) + ".zip     a file of no interest\n";
+    std::string index;
+    while (index.size() < (std::size_t{34} << 20))
+        index += filler;
+    const std::string idx = dir.write("idx", index + "wanted.zip      found\n");
+    e2e::Invocation inv;
+    inv.args = {"-x", "wanted"};
+    inv.env = {{"ORVEL_LST", lst}, {"ORVEL_IDX", idx}};
+    const e2e::Result want = e2e::run(inv);
+    ASSERT_EQ(want.status, 1);
+    for (const long kib : {60000L, 40000L, 30000L, 22000L}) {
+        inv.memory_kib = kib;
+        EXPECT_EQ(e2e::run(inv), want) << kib << " KiB";
+    }
+    inv.memory_kib = 9000;
+    EXPECT_EQ(e2e::run(inv), (e2e::Result{"", "orvdex: out of memory\n", 255}));
+}
+
 } // namespace
