@@ -43,6 +43,8 @@ struct ReaderTuning {
     std::uint64_t parallel_from = std::uint64_t{32} << 20;
     std::size_t section_bytes = std::size_t{256} << 10;
     unsigned threads = 0; // 0: one for each core, at most 8
+    // Tests: the filter takes its way for dense stretches everywhere.
+    bool line_by_line = false;
 };
 
 struct SectionReader; // the parallel reading, in section_reader.cpp

@@ -91,6 +91,7 @@ std::size_t line_by_line(const Kernels& k, const char* s, std::size_t q, std::si
 
 std::size_t candidate_with(const Kernels& k, const char* s, std::size_t from, std::size_t end,
                            const LineFilter& f) {
+    if (f.line_by_line) return line_by_line(k, s, from, end, f);
     const FilterStop stop = k.find_event(s, from, end, f);
     return stop.dense ? line_by_line(k, s, stop.at, end, f) : stop.at;
 }

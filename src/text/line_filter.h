@@ -16,6 +16,9 @@ struct LineFilter {
     bool listing_name = false;    // also lines that hold "_dir.lst"
     std::string_view keep_prefix; // lines passed over that start with it are reported (2 bytes)
     SearchWord word;              // the needle, prepared
+    // Tests: every stretch goes line by line, as a dense one does, so that
+    // the way a crafted needle takes is checked on every input.
+    bool line_by_line = false;
 };
 
 LineFilter make_line_filter(std::string_view needle, bool listing_name = false,

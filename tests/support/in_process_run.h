@@ -97,6 +97,13 @@ inline orvdex::ReaderTuning plain_reading() {
     return t;
 }
 
+// Every stretch line by line, the way the filter takes for a dense one.
+inline orvdex::ReaderTuning line_by_line() {
+    orvdex::ReaderTuning t;
+    t.line_by_line = true;
+    return t;
+}
+
 // Sections of a few bytes on three threads, from any size of file: every
 // section boundary falls somewhere a small file can show.
 inline orvdex::ReaderTuning tiny_sections(std::size_t bytes) {
