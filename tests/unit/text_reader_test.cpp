@@ -284,6 +284,41 @@ TEST(TextReader, AFileCutShortOrGrownAfterItWasOpened) {
     }
 }
 
+// A worker read a section before the file changed, and the reader, reading
+// the section before it itself, sees the line that crosses into it end
+// elsewhere: it must not hand out the worker's lines, but read on in order.
+TEST(TextReader, AWorkersSectionOfAFileChangedSinceIsReadAgain) {
+    constexpr std::size_t kSection = 64 << 10;
+    std::string content;
+    for (int i = 0; content.size() < 4 * kSection; ++i)
+        content += "line " + std::to_string(i) + " a\n";
+    // A newline as the last byte of the first section.
+    const std::size_t cut = content.rfind('\n', kSection - 1);
+    content.insert(cut + 1, std::string(kSection - 1 - cut, 'p'));
+    content[kSection - 1] = '\n';
+    const std::string path = temp_file(content);
+    const orvdex::LineFilter filter = orvdex::make_line_filter("a");
+    orvdex::ReaderTuning tuning;
+    tuning.parallel_from = 0;
+    tuning.section_bytes = kSection; // more candidates than a worker records
+    tuning.threads = 3;
+    TextReader reader;
+    ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
+    TextLine line;
+    ASSERT_EQ(orvdex::read_line(reader, &filter, line), ReadStatus::line);
+    std::string got = std::string(line.text) + "\n";
+    usleep(200'000); // the workers have read the sections after the first
+    // The first section's last line now runs on into the second.
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd, "x", 1, kSection - 1), 1);
+    close(fd);
+    got += read_lines(reader, &filter);
+    TextReader fresh;
+    ASSERT_TRUE(orvdex::text_reader_open(fresh, path.c_str()));
+    EXPECT_EQ(got, read_lines(fresh, &filter));
+    unlink(path.c_str());
+}
+
 TEST(TextReader, StripCarriageReturns) {
     char text[] = "\r\ra\rbc\r\r\rd\r";
     EXPECT_EQ(std::string(text, orvdex::strip_carriage_returns(text, sizeof text - 1)), "abcd");
