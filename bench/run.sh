@@ -105,7 +105,7 @@ O=$ORVDEX
 loop() { echo "for ((i = 0; i < $1; i++)); do $2; done"; }
 if want startup; then
     make_data catalogue 180000 dense # about 12 MB, a real catalogue's size
-    printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996 moonrake.zip" >"$data/one.lst"
+    printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996   moonrake.zip" >"$data/one.lst"
     printf '\nwhole runs (N in a row, total seconds):\n\n'
     header
     row "orvdex moonrake, one-line listing, 300 runs" "<= 1.3" "$RUNS" \

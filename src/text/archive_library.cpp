@@ -30,7 +30,11 @@ Loaded load() {
         "reading zip and compress (.Z) copies needs " ORVDEX_ARCHIVE_LIBRARY ", which ";
     void* h = ::dlopen(ORVDEX_ARCHIVE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
-        l.why = intro + "cannot be loaded (is libarchive installed?)";
+        // The loader's reason, on one line.
+        std::string reason = ::dlerror();
+        for (char& c : reason)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        l.why = intro + "cannot be loaded (" + reason + ")";
         return l;
     }
     ArchiveLibrary& a = l.api;
