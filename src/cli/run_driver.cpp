@@ -116,8 +116,7 @@ std::int64_t run(int argc, char* argv[]) {
 std::int64_t run_with(RunState& st, int argc, char* argv[]) {
     hold_standard_streams();
     writer_init(st.out);
-    FilterWidth width;
-    if (!select_filter_width(width)) return -1;
+    if (!select_filter_width()) return -1;
     g_out = &st.out;
     std::set_new_handler(out_of_memory);
     std::int64_t result = run_mode(st, argc, argv);

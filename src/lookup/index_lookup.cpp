@@ -58,7 +58,7 @@ bool is_line_of(std::string_view text, std::string_view name) {
     return is_blank_or_tab(after);
 }
 
-int find_description(RunState& st, std::string_view name, std::string_view& description) {
+Lookup find_description(RunState& st, std::string_view name, std::string_view& description) {
     bool date_seen = false;
     TextLine line;
     ReadStatus got;
@@ -71,13 +71,13 @@ int find_description(RunState& st, std::string_view name, std::string_view& desc
         if (!dated) check_date(st, line.text, date_seen);
         if (is_line_of(line.text, name)) {
             description = description_of(line.text, name.size());
-            return 1;
+            return Lookup::found;
         }
     }
-    if (got == ReadStatus::failed) return -1;
+    if (got == ReadStatus::failed) return Lookup::failed;
     err_bytes(name);
     err_bytes(" not in INDEX\n");
-    return 0;
+    return Lookup::missing;
 }
 
 } // namespace orvdex

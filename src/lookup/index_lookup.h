@@ -16,9 +16,12 @@ inline constexpr long kDateLines = 4; // the date line is among these
 // a tab or the end of the line.
 bool is_line_of(std::string_view text, std::string_view name);
 
-// Reads the INDEX forward to the line of `name`. 1: found, `description` is a
-// view valid until the next INDEX read; 0: not in the INDEX (message written);
-// -1: the INDEX could not be read.
-int find_description(RunState& state, std::string_view name, std::string_view& description);
+enum class Lookup {
+    found,   // `description` is a view valid until the next INDEX read
+    missing, // not in the INDEX, after the message
+    failed,  // the INDEX could not be read, after the message
+};
+// Reads the INDEX forward to the line of `name`.
+Lookup find_description(RunState& state, std::string_view name, std::string_view& description);
 
 } // namespace orvdex

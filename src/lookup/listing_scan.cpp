@@ -5,6 +5,7 @@
 #include "lookup/index_lookup.h"
 #include "output/diagnostics.h"
 #include "output/pager.h"
+#include "text/text_rules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,7 @@ std::string_view columns(std::string_view text, std::size_t from, std::size_t wi
 
 // The listing's own entry carries the date of the local copy.
 void note_listing_date(std::string_view text) {
-    if (text.find("_dir.lst") == std::string_view::npos) return;
+    if (text.find(kListingName) == std::string_view::npos) return;
     err_bytes("\n_dir.lst date\t");
     err_bytes(columns(text, kDateColumn, kDateWidth));
     err_bytes("\n");
@@ -132,7 +133,7 @@ Step scan_line(RunState& st, const TextLine& line) {
     std::string_view description;
     if (st.show_description && !st.show_short) {
         // A file missing from the INDEX means the two copies disagree: the run fails.
-        if (find_description(st, name, description) <= 0) return Step::fail;
+        if (find_description(st, name, description) != Lookup::found) return Step::fail;
     }
     const std::string_view size_date = columns(text, kSizeDateColumn, kSizeDateWidth);
     if (st.show_short) {

@@ -4,6 +4,7 @@
 #include "text/file_read.h"
 #include "text/reader_internal.h"
 #include "text/section_reader.h"
+#include "text/text_rules.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,8 +15,6 @@
 namespace orvdex {
 
 namespace {
-
-constexpr char kCtrlZ = 0x1A;
 
 // The unfinished line moves in front of the read area, so that every read lands
 // at the same place in a page as its offset in the file: at a page boundary for

@@ -60,13 +60,11 @@ bool width_from_environment(FilterWidth& width) {
     return false;
 }
 
+// The run's kernels, as select_filter_width chose them.
+Kernels g_kernels = kernels_of(widest());
+
 const Kernels& active_kernels() {
-    static const Kernels k = [] {
-        FilterWidth w;
-        width_from_environment(w); // the driver has already refused a width not here
-        return kernels_of(w);
-    }();
-    return k;
+    return g_kernels;
 }
 
 // After a dense stop: each line whole, the needle with a linear search and the
@@ -128,8 +126,12 @@ const char* filter_width_name(FilterWidth width) {
     }
 }
 
-bool select_filter_width(FilterWidth& width) {
-    if (width_from_environment(width)) return true;
+bool select_filter_width() {
+    FilterWidth width;
+    if (width_from_environment(width)) {
+        g_kernels = kernels_of(width);
+        return true;
+    }
     err_printf("orvdex: ORVDEX_FORCE_WIDTH=%s: no such width on this machine\n",
                std::getenv("ORVDEX_FORCE_WIDTH"));
     return false;

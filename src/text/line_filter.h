@@ -41,9 +41,10 @@ std::size_t find_last_prefixed_line(const char* s, std::size_t from, std::size_t
 enum class FilterWidth { portable, sse2, avx2 };
 bool filter_width_supported(FilterWidth width);
 const char* filter_width_name(FilterWidth width);
-// The width in use. false, after a message, when ORVDEX_FORCE_WIDTH names no
-// width this machine has.
-bool select_filter_width(FilterWidth& width);
+// Chooses the width for the run, from ORVDEX_FORCE_WIDTH or the widest here;
+// false, after a message, when it names no width this machine has. Until it
+// is called the widest is used.
+bool select_filter_width();
 
 // The two searches at one width (tests compare the widths).
 std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,

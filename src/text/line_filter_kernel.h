@@ -7,6 +7,7 @@
 #pragma once
 
 #include "text/line_filter_widths.h"
+#include "text/text_rules.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,8 +15,6 @@
 namespace orvdex {
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
-constexpr std::string_view kListingName = "_dir.lst";
 // A long needle is confirmed on this many bytes; the reader's caller checks the rest.
 constexpr std::size_t kConfirmBytes = 16;
 
