@@ -6,7 +6,9 @@
 #   bench/run.sh                      # every section; RUNS=5 by default
 #   bench/run.sh startup compressed   # only these sections
 #
-# Sections: main (the 1 GB listings, memory), startup (whole runs on a one-line
+# Sections: main (the 1 GB listings, memory), reader (the dense listing in
+# both page-cache states, wall and CPU time, 1, 2 and all cores, against rg -F
+# and a pread floor program), startup (whole runs on a one-line
 # listing and on a 12 MB catalogue against grep -F), compressed (a 100 MB
 # listing's gzip, bzip2, xz and zstd copies against each format's own tool).
 # Each pair of commands runs alternately, RUNS times each, after one warm-up
@@ -14,7 +16,7 @@
 # The data is generated once into bench/data/ (about 5.5 GB) and reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SECTIONS=${*:-main startup compressed}
+SECTIONS=${*:-main reader startup compressed}
 want() { [[ " $SECTIONS " == *" $1 "* ]]; }
 
 RUNS=${RUNS:-5}
@@ -129,6 +131,77 @@ if want compressed; then
     row "orvdex $COMMON, bzip2 copy" "<= 1.1" "$RUNS" "ORVEL_LST=$M.bz2 $O $COMMON" "bzip2 -dc to /dev/null" "bzip2 -dc $M.bz2 >/dev/null"
     row "orvdex $COMMON, xz copy" "<= 1.1" "$RUNS" "ORVEL_LST=$M.xz $O $COMMON" "xz -dc to /dev/null" "xz -dc $M.xz >/dev/null"
     row "orvdex $COMMON, zstd copy" "<= 1.1" "$RUNS" "ORVEL_LST=$M.zst $O $COMMON" "zstd -dc to /dev/null" "zstd -dc $M.zst >/dev/null"
+fi
+
+# Wall and CPU seconds of one run: "wall cpu".
+timed() {
+    /usr/bin/time -f "%e %U %S" -o "$data/time" bash -c "$1" >"$OUT" 2>/dev/null || true
+    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$data/time"
+}
+# tpair RUNS A B: A and B alternately; "wall-A cpu-A wall-B cpu-B", medians.
+tpair() {
+    local runs=$1 i aw=() ac=() bw=() bc=() t
+    timed "$2" >/dev/null
+    timed "$3" >/dev/null
+    for ((i = 0; i < runs; i++)); do
+        read -r -a t <<<"$(timed "$2")"
+        aw+=("${t[0]}") ac+=("${t[1]}")
+        read -r -a t <<<"$(timed "$3")"
+        bw+=("${t[0]}") bc+=("${t[1]}")
+    done
+    m() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }'; }
+    echo "$(m "${aw[@]}") $(m "${ac[@]}") $(m "${bw[@]}") $(m "${bc[@]}")"
+}
+theader() {
+    printf '| job | state | orvdex wall | cpu | peer | peer wall | cpu | wall ratio | cpu ratio | target |\n'
+    printf '|---|---|---|---|---|---|---|---|---|---|\n'
+}
+trow() { # job state target orvdex-command peer-name peer-command
+    local t
+    read -r -a t <<<"$(tpair "$RUNS" "$4" "$6")"
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$2" "${t[0]}" "${t[1]}" "$5" \
+        "${t[2]}" "${t[3]}" "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
+        "$(awk -v a="${t[1]}" -v b="${t[3]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" "$3"
+}
+# A file read back from disk, as after a reboot: out of the page cache, then
+# read once (large folios); and a copy just written (small ones).
+read_back() {
+    dd if="$1" iflag=nocache count=0 status=none
+    cat "$1" >/dev/null
+}
+
+if want reader; then
+    command -v rg >/dev/null || { echo "the reader section needs ripgrep" >&2; exit 1; }
+    g++ -O2 -std=c++20 -pthread bench/pread_floor.cpp -o build-bench/pread_floor
+    make_data dense "$DENSE_ENTRIES" dense
+    make_data medium 1500000
+    D=$data/dense.lst
+    [ -s "$data/dense.written.lst" ] || cp "$D" "$data/dense.written.lst"
+    ALL=$(nproc)
+    [ "$ALL" -gt 8 ] && ALL=8
+    printf '\nthe dense listing (%s MB), paired medians of %s; cores: all (orvdex at most 8), or taskset for both:\n\n' \
+        "$(($(stat -c %s "$D") / 1000000))" "$RUNS"
+    theader
+    for state in written read-back; do
+        if [ $state = written ]; then
+            F=$data/dense.written.lst
+            rm -f "$F" && cp "$D" "$F"
+        else
+            F=$D
+            read_back "$F"
+        fi
+        for w in zlibqq xylophonique lib .zip; do
+            trow "orvdex $w" $state "" "ORVEL_LST=$F $O $w" "rg -F" "rg -F $w $F"
+        done
+        trow "orvdex -o lib" $state "" "ORVEL_IDX=$data/dense.idx $O -o lib" "rg -F on INDEX" "rg -F lib $data/dense.idx"
+        for w in zlibqq lib; do
+            trow "orvdex $w, 1 core" $state "" "ORVEL_LST=$F taskset -c 0 $O $w" "rg -F, 1 core" "taskset -c 0 rg -F $w $F"
+        done
+        trow "orvdex zlibqq, 2 cores" $state "" "ORVEL_LST=$F taskset -c 0,1 $O zlibqq" "orvdex, 1 core" "ORVEL_LST=$F taskset -c 0 $O zlibqq"
+        trow "orvdex zlibqq" $state "" "ORVEL_LST=$F $O zlibqq" "pread floor, $ALL threads" "build-bench/pread_floor $F $ALL"
+    done
+    read_back "$data/medium.lst"
+    trow "orvdex zlibqq, 110 MB listing" read-back "" "ORVEL_LST=$data/medium.lst $O zlibqq" "rg -F" "rg -F zlibqq $data/medium.lst"
 fi
 
 want main || exit 0

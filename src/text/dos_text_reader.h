@@ -71,11 +71,11 @@ struct TextReader {
     std::size_t look_from = 0;  // kept lines: passed lines from here on not yet looked at
     std::string kept;           // a kept line from a stretch no longer in the buffer
     bool has_kept = false;
-    std::uint64_t stop_off = UINT64_MAX; // hand out no line that starts here or later
-
     // Whether to read in sections is decided at the first filtered read and
     // kept, a refusal included: asking again costs system calls every line.
     bool sections_decided = false;
+    std::uint64_t stop_off = UINT64_MAX; // hand out no line that starts here or later
+
     std::unique_ptr<SectionReader> sections;
     CompressedSourcePtr packed; // a compressed copy: the text comes from here
     std::string failure;        // why reading failed, when errno cannot say (a damaged copy)
