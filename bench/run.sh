@@ -135,8 +135,9 @@ fi
 
 # Wall and CPU seconds of one run: "wall cpu".
 timed() {
-    /usr/bin/time -f "%e %U %S" -o "$data/time" bash -c "$1" >"$OUT" 2>/dev/null || true
-    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$data/time"
+    local TIMEFORMAT='%3R %3U %3S'
+    { time bash -c "$1" >"$OUT" 2>/dev/null; } 2>"$data/time" || true
+    tail -n 1 "$data/time" | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
 }
 # tpair RUNS A B: A and B alternately; "wall-A cpu-A wall-B cpu-B", medians.
 tpair() {
@@ -160,8 +161,8 @@ trow() { # job state target orvdex-command peer-name peer-command
     local t
     read -r -a t <<<"$(tpair "$RUNS" "$4" "$6")"
     printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$2" "${t[0]}" "${t[1]}" "$5" \
-        "${t[2]}" "${t[3]}" "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
-        "$(awk -v a="${t[1]}" -v b="${t[3]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" "$3"
+        "${t[2]}" "${t[3]}" "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
+        "$(awk -v a="${t[1]}" -v b="${t[3]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$3"
 }
 # A file read back from disk, as after a reboot: out of the page cache, then
 # read once (large folios); and a copy just written (small ones).
@@ -190,18 +191,22 @@ if want reader; then
             F=$D
             read_back "$F"
         fi
+        # An absent word, a rare one, a very common one (lib) and one on every line (.zip).
         for w in zlibqq xylophonique lib .zip; do
-            trow "orvdex $w" $state "" "ORVEL_LST=$F $O $w" "rg -F" "rg -F $w $F"
+            target="<= 0.5"
+            [ "$w" = lib ] || [ "$w" = .zip ] && target="<= 0.7"
+            trow "orvdex $w" $state "$target" "ORVEL_LST=$F $O $w" "rg -F" "rg -F $w $F"
         done
-        trow "orvdex -o lib" $state "" "ORVEL_IDX=$data/dense.idx $O -o lib" "rg -F on INDEX" "rg -F lib $data/dense.idx"
-        for w in zlibqq lib; do
-            trow "orvdex $w, 1 core" $state "" "ORVEL_LST=$F taskset -c 0 $O $w" "rg -F, 1 core" "taskset -c 0 rg -F $w $F"
-        done
-        trow "orvdex zlibqq, 2 cores" $state "" "ORVEL_LST=$F taskset -c 0,1 $O zlibqq" "orvdex, 1 core" "ORVEL_LST=$F taskset -c 0 $O zlibqq"
-        trow "orvdex zlibqq" $state "" "ORVEL_LST=$F $O zlibqq" "pread floor, $ALL threads" "build-bench/pread_floor $F $ALL"
+        trow "orvdex -o lib" $state "<= 0.5" "ORVEL_IDX=$data/dense.idx $O -o lib" "rg -F on INDEX" "rg -F lib $data/dense.idx"
+        trow "orvdex zlibqq, 1 core" $state "<= 1.0" "ORVEL_LST=$F taskset -c 0 $O zlibqq" "rg -F, 1 core" "taskset -c 0 rg -F zlibqq $F"
+        trow "orvdex lib, 1 core" $state "<= 1.5" "ORVEL_LST=$F taskset -c 0 $O lib" "rg -F, 1 core" "taskset -c 0 rg -F lib $F"
+        trow "orvdex zlibqq, 2 cores" $state "<= 0.6" "ORVEL_LST=$F taskset -c 0,1 $O zlibqq" "orvdex, 1 core" "ORVEL_LST=$F taskset -c 0 $O zlibqq"
+        trow "orvdex zlibqq" $state "<= 1.5" "ORVEL_LST=$F $O zlibqq" "pread floor, $ALL threads" "build-bench/pread_floor $F $ALL"
+        trow "pread floor, mapped" $state "" "build-bench/pread_floor $F $ALL mmap" "pread floor" "build-bench/pread_floor $F $ALL"
+        trow "pread floor, 1 thread, mapped" $state "" "build-bench/pread_floor $F 1 mmap" "pread floor, 1 thread" "build-bench/pread_floor $F 1"
     done
     read_back "$data/medium.lst"
-    trow "orvdex zlibqq, 110 MB listing" read-back "" "ORVEL_LST=$data/medium.lst $O zlibqq" "rg -F" "rg -F zlibqq $data/medium.lst"
+    trow "orvdex zlibqq, 110 MB listing" read-back "<= 0.8" "ORVEL_LST=$data/medium.lst $O zlibqq" "rg -F" "rg -F zlibqq $data/medium.lst"
 fi
 
 want main || exit 0
