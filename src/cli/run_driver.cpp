@@ -8,7 +8,9 @@
 #include "lookup/listing_scan.h"
 #include "output/diagnostics.h"
 #include "output/pager.h"
+#include "text/section_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -79,12 +81,17 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         if (st.paging) st.prompt_input.choose(-1, st.index.fd);
         return search_index_lines(st);
     }
-    if (open_data_file("ORVEL_LST", st.listing, st.tuning) < 0) return -1;
+    const bool reads_index = st.show_description && !st.show_short && !st.directory_mode;
+    // The listing and the INDEX read side by side share the process's workers.
+    ReaderTuning tuning = st.tuning;
+    // (Two each at the least, or neither would read in sections.)
+    if (reads_index && tuning.threads == 0)
+        tuning.threads = std::max(2u, section_workers(st.tuning) / 2);
+    if (open_data_file("ORVEL_LST", st.listing, tuning) < 0) return -1;
     st.current_dir.assign(1, '.');
     if (st.directory_mode) st.wanted_dir = wanted_section(st.search, st.wanted_top);
     // Opened even when -s or -d will not read it.
-    if (st.show_description && open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;
-    const bool reads_index = st.show_description && !st.show_short && !st.directory_mode;
+    if (st.show_description && open_data_file("ORVEL_IDX", st.index, tuning) < 0) return -1;
     if (st.paging) st.prompt_input.choose(st.listing.fd, reads_index ? st.index.fd : -1);
     return scan_listing(st);
 }

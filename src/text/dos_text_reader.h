@@ -42,7 +42,7 @@ struct ReaderTuning {
     // begins are read in sections of section_bytes, on up to `threads` threads.
     std::uint64_t parallel_from = std::uint64_t{32} << 20;
     std::size_t section_bytes = std::size_t{256} << 10;
-    unsigned threads = 0; // 0: one for each core, at most 8
+    unsigned threads = 0; // 0: one for each core the process may use, at most kMaxWorkers
     // Tests: the filter takes its way for dense stretches everywhere.
     bool line_by_line = false;
 };

@@ -17,24 +17,22 @@ constexpr std::uint32_t kNoKept = UINT32_MAX;
 constexpr std::size_t kBefore = 64; // read before a section, for the byte before it
 constexpr std::size_t kAfter = std::size_t{16} << 10; // read after it, for the end of its last line
 constexpr std::size_t kRecordsPerSlot = 2048;         // candidate lines a section may have
-constexpr unsigned kMaxThreads = 8;
 
 std::size_t slot_bytes(std::size_t section_bytes) {
     return (section_bytes + kBefore + kAfter + 2 * kPage + kPage - 1) / kPage * kPage;
 }
 
 // The cores this process may run on, not those the machine has: under a CPU
-// set of 2, more workers would only take turns.
+// set of 2, more workers would only take turns. Asked once a process.
 unsigned usable_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
-
-unsigned threads_for(const ReaderTuning& t) {
-    unsigned n = t.threads != 0 ? t.threads : usable_cores();
-    return n > kMaxThreads ? kMaxThreads : n;
+    static const unsigned cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return static_cast<unsigned>(CPU_COUNT(&set));
+        return std::thread::hardware_concurrency();
+    }();
+    return cores;
 }
 
 // A line kept before `start`, looked for from look_from on, as offsets into data.
@@ -196,6 +194,11 @@ void finish(TextReader& r) {
 
 } // namespace
 
+unsigned section_workers(const ReaderTuning& t) {
+    const unsigned n = t.threads != 0 ? t.threads : usable_cores();
+    return n > kMaxWorkers ? kMaxWorkers : n;
+}
+
 SectionReader::~SectionReader() {
     stop_all(*this);
 }
@@ -204,7 +207,7 @@ void start_sections(TextReader& r, const LineFilter& f) {
     const ReaderTuning& t = r.tuning;
     if (t.plain || !r.positioned || r.input_done || r.stop_off != UINT64_MAX) return;
     if (r.size <= r.pos_off || r.size - r.pos_off < t.parallel_from || t.section_bytes == 0) return;
-    const unsigned threads = threads_for(t);
+    const unsigned threads = section_workers(t);
     if (threads < 2) return;
     // Memory that cannot be had here means reading in order, never a failure:
     // the run's handler for memory running out stands aside meanwhile.

@@ -17,6 +17,13 @@
 
 namespace orvdex {
 
+// Workers a process runs at most, whatever its readers: each reader that
+// reads in sections beside another has its share of them.
+inline constexpr unsigned kMaxWorkers = 8;
+
+// The workers a reader with this tuning runs.
+unsigned section_workers(const ReaderTuning& tuning);
+
 struct SectionRecord {
     std::uint32_t text_at, text_len; // the candidate line, cleaned, in the slot's data
     std::uint32_t kept_at, kept_len; // kept_at == kNoKept: none
@@ -46,7 +53,7 @@ struct SectionReader {
     std::unique_ptr<SectionRecord[]> record_memory;
     std::unique_ptr<SectionSlot[]> slots;
     std::size_t slot_count = 0;
-    pthread_t threads[8];
+    pthread_t threads[kMaxWorkers];
     unsigned thread_count = 0;
     std::atomic<std::uint64_t> next_section{0};
     std::mutex mutex; // over the slots' states and `stopping`
