@@ -33,7 +33,7 @@ char* put(char* at, std::string_view text) {
 }
 
 char* pad(char* at, std::size_t n) {
-    std::memset(at, ' ', n);
+    if (n != 0) std::memset(at, ' ', n);
     return at + n;
 }
 
@@ -45,47 +45,76 @@ std::size_t result_width(const RunState& st, std::string_view name, std::string_
            std::max(display_width(size_date), kSizeDateWidth);
 }
 
-void write_result(RunState& st, std::string_view name, std::string_view size_date) {
-    StdoutWriter& out = st.out;
+// Where a result's bytes go: counted, formatted straight into the output
+// block (printf would stop at a NUL byte in a name), or, for a result longer
+// than a block, through the writer.
+struct CountSink {
+    std::size_t n = 0;
+    void text(std::string_view t) { n += t.size(); }
+    void blanks(std::size_t k) { n += k; }
+    void byte(char) { ++n; }
+};
+struct BlockSink {
+    char* at;
+    void text(std::string_view t) { at = put(at, t); }
+    void blanks(std::size_t k) { at = pad(at, k); }
+    void byte(char c) { *at++ = c; }
+};
+struct WriterSink {
+    StdoutWriter& out;
+    void text(std::string_view t) { out_bytes(out, t); }
+    void blanks(std::size_t k) { out_fill(out, ' ', k); }
+    void byte(char c) { out_char(out, c); }
+};
+
+// A match, in one of its three forms:
+//   short:   prefix, directory, separator, name and a blank, all on one line
+//            ("." for the directory of the top section);
+//   default: "/pc/", directory and "/" (neither in the top section), the name
+//            padded to 15, a blank, the size and date right-aligned in 20;
+//   -x:      the default line, then the description and an empty line.
+template <typename Sink>
+void form_result(Sink& to, const RunState& st, std::string_view name, std::string_view size_date,
+                 const std::string_view* description) {
     const bool top = st.header_count == 0;
     if (st.show_short) {
-        out_bytes(out, st.output_prefix);
-        out_bytes(out, top ? std::string_view(".") : std::string_view(st.current_dir));
-        out_bytes(out, st.separator);
-        out_bytes(out, name);
-        out_char(out, ' ');
+        to.text(st.output_prefix);
+        to.text(top ? std::string_view(".") : std::string_view(st.current_dir));
+        to.text(st.separator);
+        to.text(name);
+        to.byte(' ');
         return;
     }
-    // "/pc/%s%s%-15s %20s\n", formatted straight into the output block: printf
-    // would stop at a NUL byte in a name.
-    const std::string_view dir = top ? std::string_view() : std::string_view(st.current_dir);
-    const std::size_t name_pad = name.size() < kNameWidth ? kNameWidth - name.size() : 0;
-    const std::size_t size_pad =
-        size_date.size() < kSizeDateWidth ? kSizeDateWidth - size_date.size() : 0;
-    const std::size_t n = 4 + dir.size() + (top ? 0 : 1) + name.size() + name_pad + 1 + size_pad +
-                          size_date.size() + 1;
-    if (char* at = out_reserve(out, n)) {
-        at = put(at, "/pc/");
-        if (!top) {
-            at = put(at, dir);
-            *at++ = '/';
-        }
-        at = pad(put(at, name), name_pad);
-        *at++ = ' ';
-        at = put(pad(at, size_pad), size_date);
-        *at = '\n';
-        out_commit(out, n);
-        return;
-    }
-    out_bytes(out, "/pc/"); // longer than a whole block
+    to.text("/pc/");
     if (!top) {
-        out_bytes(out, dir);
-        out_char(out, '/');
+        to.text(st.current_dir);
+        to.byte('/');
     }
-    out_left(out, name, kNameWidth);
-    out_char(out, ' ');
-    out_right(out, size_date, kSizeDateWidth);
-    out_char(out, '\n');
+    to.text(name);
+    to.blanks(name.size() < kNameWidth ? kNameWidth - name.size() : 0);
+    to.byte(' ');
+    to.blanks(size_date.size() < kSizeDateWidth ? kSizeDateWidth - size_date.size() : 0);
+    to.text(size_date);
+    to.byte('\n');
+    if (description != nullptr) {
+        to.text(*description);
+        to.byte('\n'); // the description's own newline, then an empty line
+        to.byte('\n');
+    }
+}
+
+void write_result(RunState& st, std::string_view name, std::string_view size_date,
+                  const std::string_view* description) {
+    CountSink count;
+    form_result(count, st, name, size_date, description);
+    if (char* at = out_reserve(st.out, count.n)) {
+        BlockSink block{at};
+        form_result(block, st, name, size_date, description);
+        out_commit(st.out, count.n);
+        return;
+    }
+    WriterSink writer{st.out};
+    form_result(writer, st, name, size_date, description);
 }
 
 } // namespace
@@ -137,7 +166,7 @@ Step scan_line(RunState& st, const TextLine& line) {
     }
     const std::string_view size_date = columns(text, kSizeDateColumn, kSizeDateWidth);
     if (st.show_short) {
-        write_result(st, name, size_date);
+        write_result(st, name, size_date, nullptr);
         return st.out.failed ? Step::fail : Step::next;
     }
     // Widths matter only on a screen of known size. A match with its
@@ -148,11 +177,7 @@ Step scan_line(RunState& st, const TextLine& line) {
         st.show_description ? rows_taken(screen ? display_width(description) : 0, st.screen) + 1
                             : 0;
     make_room(st, width, below);
-    write_result(st, name, size_date);
-    if (st.show_description) {
-        out_bytes(st.out, description);
-        out_bytes(st.out, "\n\n"); // the description's own newline, then an empty line
-    }
+    write_result(st, name, size_date, st.show_description ? &description : nullptr);
     count_search_lines(st, width, below);
     return st.out.failed ? Step::fail : Step::next;
 }

@@ -85,9 +85,4 @@ void out_left(StdoutWriter& out, std::string_view text, std::size_t width) {
     if (text.size() < width) out_fill(out, ' ', width - text.size());
 }
 
-void out_right(StdoutWriter& out, std::string_view text, std::size_t width) {
-    if (text.size() < width) out_fill(out, ' ', width - text.size());
-    out_bytes(out, text);
-}
-
 } // namespace orvdex

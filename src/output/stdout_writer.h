@@ -24,8 +24,6 @@ void out_char(StdoutWriter& out, char c);
 void out_fill(StdoutWriter& out, char c, std::size_t count);
 // `text` left-aligned in `width`, never cut.
 void out_left(StdoutWriter& out, std::string_view text, std::size_t width);
-// `text` right-aligned in `width`, never cut.
-void out_right(StdoutWriter& out, std::string_view text, std::size_t width);
 void out_flush(StdoutWriter& out);
 
 // Room for n more bytes in the block, to format into directly; nullptr when n

@@ -224,14 +224,21 @@ void keep_passed(TextReader& r, const LineFilter* f, std::size_t upto) {
     r.look_from = upto;
 }
 
-void attach_kept(TextReader& r, const LineFilter* f, std::size_t start, TextLine& line) {
-    if (last_kept(r, f, start, line.kept)) {
+void carry_kept(TextReader& r, bool found, std::string_view kept, TextLine& line) {
+    if (found) {
+        line.kept = kept;
         line.has_kept = true;
     } else if (r.has_kept) {
         line.kept = r.kept;
         line.has_kept = true;
     }
     r.has_kept = false;
+}
+
+void attach_kept(TextReader& r, const LineFilter* f, std::size_t start, TextLine& line) {
+    std::string_view kept;
+    const bool found = last_kept(r, f, start, kept);
+    carry_kept(r, found, kept, line);
     r.look_from = start;
 }
 

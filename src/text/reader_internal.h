@@ -24,6 +24,10 @@ void restart_at(TextReader& reader, std::uint64_t offset);
 // with reader.kept when there is none).
 void keep_passed(TextReader& reader, const LineFilter* filter, std::size_t upto);
 void attach_kept(TextReader& reader, const LineFilter* filter, std::size_t start, TextLine& line);
+// The kept line a line handed out carries: the one `found` among the lines
+// passed just before it, or else the one carried from an earlier stretch;
+// nothing is carried past it.
+void carry_kept(TextReader& reader, bool found, std::string_view kept, TextLine& line);
 
 // The last line in s[from, to) that starts with the 2-byte `prefix`, as its
 // offset and length without its newline or a carriage return before it; false

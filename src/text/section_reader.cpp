@@ -288,14 +288,11 @@ SeqStatus next_from_sections(TextReader& r, const LineFilter* f, TextLine& line)
             const SectionRecord& rec = slot.records[s.next_record++];
             line.text = std::string_view(slot.data + rec.text_at, rec.text_len);
             line.has_newline = true;
-            if (rec.kept_at != kNoKept) {
-                line.kept = std::string_view(slot.data + rec.kept_at, rec.kept_len);
-                line.has_kept = true;
-            } else if (r.has_kept) {
-                line.kept = r.kept;
-                line.has_kept = true;
-            }
-            r.has_kept = false;
+            const bool found = rec.kept_at != kNoKept;
+            carry_kept(r, found,
+                       found ? std::string_view(slot.data + rec.kept_at, rec.kept_len)
+                             : std::string_view(),
+                       line);
             return SeqStatus::line;
         }
         if (slot.tail_kept_at != kNoKept) {
