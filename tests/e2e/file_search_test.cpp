@@ -171,4 +171,18 @@ TEST(FileSearch, LongSearchWordAndLongFileName) {
     EXPECT_EQ(r.status, 0);
 }
 
+// A result longer than the output block goes through the writer, in the same form.
+TEST(FileSearch, AResultLongerThanTheOutputBlock) {
+    e2e::TempDir dir;
+    const std::string name = std::string(2u << 20, 'n') + "needle.zip";
+    const std::string lst =
+        dir.write("lst", "./d:\n" + entry(name) + "\n" + entry("needle.txt") + "\n");
+    const std::string idx =
+        dir.write("idx", name + " the long one\nneedle.txt      the short one\n");
+    EXPECT_EQ(e2e::run_with({"needle"}, lst).out, hit("d/", name) + hit("d/", "needle.txt"));
+    EXPECT_EQ(e2e::run_with({"-s", "needle"}, lst).out, "d " + name + " d needle.txt \n");
+    EXPECT_EQ(e2e::run_with({"-x", "needle"}, lst, idx).out,
+              hit("d/", name) + "the long one\n\n" + hit("d/", "needle.txt") + "the short one\n\n");
+}
+
 } // namespace
