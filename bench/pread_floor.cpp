@@ -1,9 +1,9 @@
 // The floor a scan of a file cannot go under by reading: pread(2) of 256 KiB
 // sections on N threads into page-aligned buffers, counting newlines; or with
-// "mmap", the same sections mapped (in windows of 4 MiB) instead of copied.
-// Prints the count, so that nothing is optimised away.
+// "mmap", the file mapped instead of copied, in windows of WINDOW KiB (4096
+// unless given). Prints the count, so that nothing is optimised away.
 //
-//   pread_floor FILE THREADS [mmap]
+//   pread_floor FILE THREADS [mmap [WINDOW]]
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +17,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: pread_floor FILE THREADS [mmap]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: pread_floor FILE THREADS [mmap [WINDOW]]\n");
         return 2;
     }
     const int fd = open(argv[1], O_RDONLY);
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     constexpr std::size_t kSection = std::size_t{256} << 10;
     const std::uint64_t sections =
         (static_cast<std::uint64_t>(st.st_size) + kSection - 1) / kSection;
-    const bool mapped = argc == 4 && std::strcmp(argv[3], "mmap") == 0;
+    const bool mapped = argc >= 4 && std::strcmp(argv[3], "mmap") == 0;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     std::atomic<std::uint64_t> next{0}, lines{0};
     auto count = [](const char* p, const char* end) {
@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         return n;
     };
     if (mapped) {
-        constexpr std::uint64_t kWindow = std::uint64_t{4} << 20;
+        const std::uint64_t kWindow = (argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 4096)
+                                      << 10;
         const std::uint64_t windows = (size + kWindow - 1) / kWindow;
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) {

@@ -204,6 +204,7 @@ if want reader; then
         trow "orvdex zlibqq" $state "<= 1.5" "ORVEL_LST=$F $O zlibqq" "pread floor, $ALL threads" "build-bench/pread_floor $F $ALL"
         trow "pread floor, mapped" $state "" "build-bench/pread_floor $F $ALL mmap" "pread floor" "build-bench/pread_floor $F $ALL"
         trow "pread floor, 1 thread, mapped" $state "" "build-bench/pread_floor $F 1 mmap" "pread floor, 1 thread" "build-bench/pread_floor $F 1"
+        trow "pread floor, mapped in 256 KiB windows" $state "" "build-bench/pread_floor $F $ALL mmap 256" "pread floor" "build-bench/pread_floor $F $ALL"
     done
     read_back "$data/medium.lst"
     trow "orvdex zlibqq, 110 MB listing" read-back "<= 0.8" "ORVEL_LST=$data/medium.lst $O zlibqq" "rg -F" "rg -F zlibqq $data/medium.lst"
