@@ -9,7 +9,9 @@ std::int64_t search_index_lines(RunState& st) {
     TextLine line;
     ReadStatus got;
     while ((got = read_line(st.index, &st.search_filter, line)) == ReadStatus::line) {
-        if (find_word(line.text, st.search_filter.word) == std::string_view::npos) continue;
+        const std::size_t at =
+            line.looked ? line.word_at : find_word(line.text, st.search_filter.word);
+        if (at == std::string_view::npos) continue;
         write_copied_line(st, line);
         ++st.match_count;
         if (st.out.failed) return -1;

@@ -147,7 +147,7 @@ Step scan_line(RunState& st, const TextLine& line) {
     const LineClass cls = classify_line(text, line.has_newline);
     if (cls == LineClass::total) return Step::next;
     if (cls == LineClass::blank && !st.directory_mode) return Step::next;
-    note_listing_date(text);
+    if (!line.looked || line.has_listing_name) note_listing_date(text);
     if (cls == LineClass::header) enter_directory(st, text);
     if (st.directory_mode) {
         if (!copy_section_line(st, line, cls)) return Step::stop;
@@ -157,7 +157,12 @@ Step scan_line(RunState& st, const TextLine& line) {
     const std::size_t name_column = st.header_count != 0 ? kNameColumn : kTopNameColumn;
     if (text.size() <= name_column) return Step::next; // no name: outside the format
     const std::string_view name = text.substr(name_column);
-    if (find_word(name, st.search_filter.word) == std::string_view::npos) return Step::next;
+    // A needle first found inside the name needs no second search.
+    const bool in_name =
+        line.looked && line.word_at != std::string_view::npos && line.word_at >= name_column;
+    if (line.looked && line.word_at == std::string_view::npos) return Step::next;
+    if (!in_name && find_word(name, st.search_filter.word) == std::string_view::npos)
+        return Step::next;
     ++st.match_count;
     std::string_view description;
     if (st.show_description && !st.show_short) {

@@ -444,6 +444,7 @@ bool text_reader_check_rest(TextReader& r) {
 ReadStatus read_line(TextReader& r, const LineFilter* f, TextLine& line) {
     line.kept = {};
     line.has_kept = false;
+    line.looked = false;
     SeqStatus got;
     if (r.tuning.plain) {
         got = next_plain(r, line);

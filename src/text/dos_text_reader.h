@@ -31,6 +31,13 @@ struct TextLine {
     // the line before that starts with it (clean, without its newline).
     std::string_view kept;
     bool has_kept = false;
+    // With a filter, from a reader that looked already (a worker, for lines
+    // read in sections): where the filter's needle first stands in the text
+    // (npos: nowhere), and whether "_dir.lst" does. Spares the caller a
+    // second search on its own thread.
+    bool looked = false;
+    std::size_t word_at = std::string_view::npos;
+    bool has_listing_name = false;
 };
 
 // How a reader may read; set once for the run, in the RunState.

@@ -1,6 +1,7 @@
 #include "text/section_reader.h"
 
 #include "text/file_read.h"
+#include "text/text_rules.h"
 
 #include <cerrno>
 #include <cstring>
@@ -113,6 +114,11 @@ void scan_section(SectionReader& s, SectionSlot& slot, std::uint64_t k) {
         find_kept(d, pos, ls, f.keep_prefix, rec.kept_at, rec.kept_len);
         rec.text_at = static_cast<std::uint32_t>(ls);
         rec.text_len = static_cast<std::uint32_t>(len);
+        // What the caller asks of each line next, asked here, on this thread.
+        const std::string_view text(d + ls, len);
+        const std::size_t word = find_word(text, f.word);
+        rec.word_at = word == std::string_view::npos ? kNoKept : static_cast<std::uint32_t>(word);
+        rec.has_listing_name = f.listing_name && text.find(kListingName) != std::string_view::npos;
         pos = le + 1;
     }
     find_kept(d, pos, stop, f.keep_prefix, slot.tail_kept_at, slot.tail_kept_len);
@@ -288,6 +294,9 @@ SeqStatus next_from_sections(TextReader& r, const LineFilter* f, TextLine& line)
             const SectionRecord& rec = slot.records[s.next_record++];
             line.text = std::string_view(slot.data + rec.text_at, rec.text_len);
             line.has_newline = true;
+            line.looked = true;
+            line.word_at = rec.word_at == kNoKept ? std::string_view::npos : rec.word_at;
+            line.has_listing_name = rec.has_listing_name;
             const bool found = rec.kept_at != kNoKept;
             carry_kept(r, found,
                        found ? std::string_view(slot.data + rec.kept_at, rec.kept_len)

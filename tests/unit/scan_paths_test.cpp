@@ -95,9 +95,9 @@ struct Maker {
 };
 
 const std::vector<std::string> kNeedles = {
-    "",    "edit",  "e",     "it", "_dir.lst", "/",  "_",
-    "t",   "zip",   "qedit", "\t", "x",        "ed", std::string(70, 'n'),
-    "lst", "a_dir", "dir.",  "ab", ".",        "/pc"};
+    "",      "edit", "e",   "it", "_dir.lst",           "/",   "_",     "t",    "zip",
+    "qedit", "\t",   "x",   "ed", std::string(70, 'n'), "lst", "a_dir", "dir.", "ab",
+    ".",     "/pc",  "6 ed"}; // across the start of the name column
 
 class ScanPaths : public testing::TestWithParam<std::uint64_t> {};
 
