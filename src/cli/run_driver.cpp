@@ -75,6 +75,7 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     read_screen_size(st);
     st.search_filter = make_line_filter(st.search);
     st.listing_filter = make_line_filter(st.search, true, "./");
+    st.listing_filter.keep_stop = ':'; // a header's path ends at its first colon
     st.search_filter.line_by_line = st.listing_filter.line_by_line = st.tuning.line_by_line;
     if (st.index_search) {
         if (open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;

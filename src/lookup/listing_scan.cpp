@@ -141,6 +141,19 @@ void enter_directory(RunState& st, std::string_view header) {
     ++st.header_count;
 }
 
+// A kept header, whose first colon the reader may have found already.
+void enter_kept_directory(RunState& st, const TextLine& line) {
+    if (!line.kept_stop_known) {
+        enter_directory(st, line.kept);
+        return;
+    }
+    // "./" comes before any colon: the path is what lies between.
+    const std::size_t stop = line.kept_stop;
+    st.current_dir.assign(
+        line.kept.substr(2, stop == line.kept.size() ? std::string_view::npos : stop - 2));
+    ++st.header_count;
+}
+
 // One line of the listing, in every mode; `stop` ends the scan with match_count.
 Step scan_line(RunState& st, const TextLine& line) {
     const std::string_view text = line.text;
@@ -207,7 +220,7 @@ std::int64_t scan_listing(RunState& st) {
     TextLine line;
     ReadStatus got;
     while ((got = read_line(st.listing, filter, line)) == ReadStatus::line) {
-        if (line.has_kept) enter_directory(st, line.kept);
+        if (line.has_kept) enter_kept_directory(st, line);
         switch (scan_line(st, line)) {
         case Step::next: break;
         case Step::stop: return st.match_count;

@@ -445,6 +445,7 @@ ReadStatus read_line(TextReader& r, const LineFilter* f, TextLine& line) {
     line.kept = {};
     line.has_kept = false;
     line.looked = false;
+    line.kept_stop_known = false;
     SeqStatus got;
     if (r.tuning.plain) {
         got = next_plain(r, line);

@@ -38,6 +38,10 @@ struct TextLine {
     bool looked = false;
     std::size_t word_at = std::string_view::npos;
     bool has_listing_name = false;
+    // With a filter that has a keep_stop, when the reader looked: where the
+    // first of it stands in `kept` (its size: nowhere).
+    bool kept_stop_known = false;
+    std::size_t kept_stop = 0;
 };
 
 // How a reader may read; set once for the run, in the RunState.

@@ -119,6 +119,13 @@ void scan_section(SectionReader& s, SectionSlot& slot, std::uint64_t k) {
         const std::size_t word = find_word(text, f.word);
         rec.word_at = word == std::string_view::npos ? kNoKept : static_cast<std::uint32_t>(word);
         rec.has_listing_name = f.listing_name && text.find(kListingName) != std::string_view::npos;
+        if (rec.kept_at != kNoKept && f.keep_stop != '\0') {
+            const void* at = std::memchr(d + rec.kept_at, f.keep_stop, rec.kept_len);
+            rec.kept_stop =
+                at != nullptr
+                    ? static_cast<std::uint32_t>(static_cast<const char*>(at) - (d + rec.kept_at))
+                    : rec.kept_len;
+        }
         pos = le + 1;
     }
     find_kept(d, pos, stop, f.keep_prefix, slot.tail_kept_at, slot.tail_kept_len);
@@ -302,6 +309,10 @@ SeqStatus next_from_sections(TextReader& r, const LineFilter* f, TextLine& line)
                        found ? std::string_view(slot.data + rec.kept_at, rec.kept_len)
                              : std::string_view(),
                        line);
+            if (found && f != nullptr && f->keep_stop != '\0') {
+                line.kept_stop_known = true;
+                line.kept_stop = rec.kept_stop;
+            }
             return SeqStatus::line;
         }
         if (slot.tail_kept_at != kNoKept) {
