@@ -40,8 +40,8 @@ for lst in examples/_dir.lst tests/fixtures/basic.lst; do
         { printf '%s\n' "$word"; cat "$idx"; } >"$seeds/fuzz_index_line_search/seed$n"
     done
 done
-# Compressed copies, as the listing part: every compressed fixture: each format, copies of an empty file, the damaged
-# ones and the zip layouts, and streams one after another.
+# Every compressed fixture as the listing part (each format, copies of an
+# empty file, the damaged ones, the zip layouts), and streams one after another.
 cat tests/fixtures/packed/basic.lst.bz2 tests/fixtures/packed/basic.lst.bz2 >"$seeds/two.bz2"
 cat tests/fixtures/packed/basic.lst.zst tests/fixtures/packed/basic.lst.xz >"$seeds/mixed.zst"
 for packed in tests/fixtures/packed/*.{gz,bz2,xz,zst,Z,zip} "$seeds"/two.bz2 "$seeds"/mixed.zst; do

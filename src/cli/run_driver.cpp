@@ -126,7 +126,7 @@ std::int64_t run_with(RunState& st, int argc, char* argv[]) {
     writer_init(st.out);
     if (!select_filter_width()) return -1;
     g_out = &st.out;
-    std::set_new_handler(out_of_memory);
+    const std::new_handler previous = std::set_new_handler(out_of_memory);
     std::int64_t result = run_mode(st, argc, argv);
     if (result >= 0 && !(text_reader_check_rest(st.listing) && text_reader_check_rest(st.index)))
         result = -1;
@@ -135,7 +135,7 @@ std::int64_t run_with(RunState& st, int argc, char* argv[]) {
         err_printf("orvdex: write error on standard output: %s\n", std::strerror(st.out.error));
         result = -1;
     }
-    std::set_new_handler(nullptr);
+    std::set_new_handler(previous);
     g_out = nullptr;
     return result;
 }

@@ -126,32 +126,28 @@ LineClass classify_line(std::string_view text, bool has_newline) {
     return LineClass::entry;
 }
 
+std::string_view header_path(std::string_view text, std::size_t colon) {
+    // "./" comes before any colon: the path is what lies between.
+    return text.substr(2, colon == std::string_view::npos ? colon : colon - 2);
+}
+
 std::string_view header_path(std::string_view text) {
-    std::string_view rest = text.substr(2);
-    std::size_t colon = rest.find(':');
-    return colon == std::string_view::npos ? rest : rest.substr(0, colon);
+    return header_path(text, text.find(':', 2));
 }
 
 namespace {
 
 enum class Step { next, stop, fail };
 
-void enter_directory(RunState& st, std::string_view header) {
-    st.current_dir.assign(header_path(header));
+void enter_directory(RunState& st, std::string_view path) {
+    st.current_dir.assign(path);
     ++st.header_count;
 }
 
 // A kept header, whose first colon the reader may have found already.
 void enter_kept_directory(RunState& st, const TextLine& line) {
-    if (!line.kept_stop_known) {
-        enter_directory(st, line.kept);
-        return;
-    }
-    // "./" comes before any colon: the path is what lies between.
-    const std::size_t stop = line.kept_stop;
-    st.current_dir.assign(
-        line.kept.substr(2, stop == line.kept.size() ? std::string_view::npos : stop - 2));
-    ++st.header_count;
+    enter_directory(st, line.kept_stop_known ? header_path(line.kept, line.kept_stop)
+                                             : header_path(line.kept));
 }
 
 // One line of the listing, in every mode; `stop` ends the scan with match_count.
@@ -161,7 +157,7 @@ Step scan_line(RunState& st, const TextLine& line) {
     if (cls == LineClass::total) return Step::next;
     if (cls == LineClass::blank && !st.directory_mode) return Step::next;
     if (!line.looked || line.has_listing_name) note_listing_date(text);
-    if (cls == LineClass::header) enter_directory(st, text);
+    if (cls == LineClass::header) enter_directory(st, header_path(text));
     if (st.directory_mode) {
         if (!copy_section_line(st, line, cls)) return Step::stop;
         return st.out.failed ? Step::fail : Step::next;
@@ -171,9 +167,8 @@ Step scan_line(RunState& st, const TextLine& line) {
     if (text.size() <= name_column) return Step::next; // no name: outside the format
     const std::string_view name = text.substr(name_column);
     // A needle first found inside the name needs no second search.
-    const bool in_name =
-        line.looked && line.word_at != std::string_view::npos && line.word_at >= name_column;
     if (line.looked && line.word_at == std::string_view::npos) return Step::next;
+    const bool in_name = line.looked && line.word_at >= name_column;
     if (!in_name && find_word(name, st.search_filter.word) == std::string_view::npos)
         return Step::next;
     ++st.match_count;

@@ -26,6 +26,9 @@ LineClass classify_line(std::string_view text, bool has_newline);
 // The path of a header line: from the third character up to its first ':',
 // or to the end of the line when it has none.
 std::string_view header_path(std::string_view text);
+// The same, with the header's first colon already found at `colon` (its size
+// or npos: none).
+std::string_view header_path(std::string_view text, std::size_t colon);
 
 // Reads the whole listing; the run's result.
 std::int64_t scan_listing(RunState& state);

@@ -20,6 +20,13 @@ void err_bytes(std::string_view text) {
     }
 }
 
+std::string one_line(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return s;
+}
+
 void err_printf(const char* format, ...) {
     char small[1024];
     va_list args;

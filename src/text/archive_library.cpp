@@ -1,5 +1,7 @@
 #include "text/archive_library.h"
 
+#include "output/diagnostics.h"
+
 #include <dlfcn.h>
 
 namespace orvdex {
@@ -30,11 +32,8 @@ Loaded load() {
         "reading zip and compress (.Z) copies needs " ORVDEX_ARCHIVE_LIBRARY ", which ";
     void* h = ::dlopen(ORVDEX_ARCHIVE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
-        // The loader's reason, on one line.
-        std::string reason = ::dlerror();
-        for (char& c : reason)
-            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-        l.why = intro + "cannot be loaded (" + reason + ")";
+        const char* reason = ::dlerror();
+        l.why = intro + "cannot be loaded (" + one_line(reason != nullptr ? reason : "") + ")";
         return l;
     }
     ArchiveLibrary& a = l.api;

@@ -1,5 +1,6 @@
 #include "text/compressed_source.h"
 
+#include "output/diagnostics.h"
 #include "text/archive_library.h"
 #include "text/file_read.h"
 
@@ -38,8 +39,7 @@ struct CompressedSource {
     int fd = -1;        // not owned
     int read_errno = 0; // of a failed read: the reason given, whatever the decoder says
     bool positioned = false;
-    bool in_end = false;      // the file has no more
-    bool fetched_all = false; // a read met the end of the file
+    bool fetched_all = false; // a read met the end of the file: nothing more to take
     bool finished = false;
     bool failed = false;     // reported once the bytes unpacked before it are handed out
     bool in_member = false;  // gzip: a member has begun and its end must still come
@@ -56,15 +56,6 @@ bool starts(const char* head, std::size_t n, std::string_view magic) {
     return n >= magic.size() && std::memcmp(head, magic.data(), magic.size()) == 0;
 }
 
-// A library's text on one line: a newline or other control character in it
-// would break the one-line message.
-std::string one_line(const char* text) {
-    std::string s = text != nullptr ? text : "";
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    return s;
-}
-
 void fail_with(CompressedSource& s, std::string why) {
     if (s.failed) return;
     s.failed = true;
@@ -72,7 +63,7 @@ void fail_with(CompressedSource& s, std::string why) {
 }
 
 void fail_damaged(CompressedSource& s, const std::string& why) {
-    fail_with(s, "compressed data damaged or cut short (" + one_line(why.c_str()) + ")");
+    fail_with(s, "compressed data damaged or cut short (" + one_line(why) + ")");
 }
 
 // The next packed bytes: the head first, then the file. 0 at its end, -1 on
@@ -101,7 +92,7 @@ ssize_t fetch(CompressedSource& s, const void** out) {
 // For the stream decoders: more input once the last is taken. False on a
 // read error, which fails the source.
 bool fill(CompressedSource& s) {
-    if (s.in_len > 0 || s.in_end) return true;
+    if (s.in_len > 0 || s.fetched_all) return true;
     const void* p = nullptr;
     const ssize_t got = fetch(s, &p);
     if (got < 0) {
@@ -110,7 +101,6 @@ bool fill(CompressedSource& s) {
     }
     s.in = static_cast<const char*>(p);
     s.in_len = static_cast<std::size_t>(got);
-    s.in_end = got == 0;
     return true;
 }
 
@@ -120,7 +110,7 @@ void take(CompressedSource& s, std::size_t left) {
 }
 
 bool at_end_of_input(const CompressedSource& s) {
-    return s.in_len == 0 && s.in_end;
+    return s.in_len == 0 && s.fetched_all;
 }
 
 // Each decoder fills to[0, n) with what it can, and tells its end or its
@@ -240,7 +230,7 @@ std::size_t xz_read(CompressedSource& s, char* to, std::size_t n) {
         x.avail_out = n;
         // LZMA_FINISH tells the decoder that no stream follows, so that it
         // can tell a whole copy from one cut short.
-        const lzma_ret r = lzma_code(&x, s.in_end ? LZMA_FINISH : LZMA_RUN);
+        const lzma_ret r = lzma_code(&x, s.fetched_all ? LZMA_FINISH : LZMA_RUN);
         take(s, x.avail_in);
         const std::size_t made = n - x.avail_out;
         if (r == LZMA_STREAM_END)

@@ -432,9 +432,9 @@ bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& 
 
 bool text_reader_check_rest(TextReader& r) {
     if (!r.packed || r.read_error != 0) return true;
-    char scratch[64 * 1024];
+    // The run is over: the buffer's lines are no longer needed.
     ssize_t got;
-    while ((got = compressed_read(*r.packed, scratch, sizeof scratch)) > 0) {
+    while ((got = compressed_read(*r.packed, r.buf, kReadBlock)) > 0) {
     }
     if (got == 0) return true;
     err_printf("orvdex: %s: %s\n", r.path, compressed_error(*r.packed).c_str());

@@ -15,6 +15,7 @@ namespace orvdex {
 namespace {
 
 constexpr std::uint32_t kNoKept = UINT32_MAX;
+constexpr std::uint32_t kNoWord = UINT32_MAX;
 constexpr std::size_t kBefore = 64; // read before a section, for the byte before it
 constexpr std::size_t kAfter = std::size_t{16} << 10; // read after it, for the end of its last line
 constexpr std::size_t kRecordsPerSlot = 2048;         // candidate lines a section may have
@@ -117,7 +118,7 @@ void scan_section(SectionReader& s, SectionSlot& slot, std::uint64_t k) {
         // What the caller asks of each line next, asked here, on this thread.
         const std::string_view text(d + ls, len);
         const std::size_t word = find_word(text, f.word);
-        rec.word_at = word == std::string_view::npos ? kNoKept : static_cast<std::uint32_t>(word);
+        rec.word_at = word == std::string_view::npos ? kNoWord : static_cast<std::uint32_t>(word);
         rec.has_listing_name = f.listing_name && text.find(kListingName) != std::string_view::npos;
         if (rec.kept_at != kNoKept && f.keep_stop != '\0') {
             const void* at = std::memchr(d + rec.kept_at, f.keep_stop, rec.kept_len);
@@ -302,14 +303,14 @@ SeqStatus next_from_sections(TextReader& r, const LineFilter* f, TextLine& line)
             line.text = std::string_view(slot.data + rec.text_at, rec.text_len);
             line.has_newline = true;
             line.looked = true;
-            line.word_at = rec.word_at == kNoKept ? std::string_view::npos : rec.word_at;
+            line.word_at = rec.word_at == kNoWord ? std::string_view::npos : rec.word_at;
             line.has_listing_name = rec.has_listing_name;
             const bool found = rec.kept_at != kNoKept;
             carry_kept(r, found,
                        found ? std::string_view(slot.data + rec.kept_at, rec.kept_len)
                              : std::string_view(),
                        line);
-            if (found && f != nullptr && f->keep_stop != '\0') {
+            if (found && s.filter.keep_stop != '\0') {
                 line.kept_stop_known = true;
                 line.kept_stop = rec.kept_stop;
             }

@@ -27,7 +27,7 @@ unsigned section_workers(const ReaderTuning& tuning);
 struct SectionRecord {
     std::uint32_t text_at, text_len; // the candidate line, cleaned, in the slot's data
     std::uint32_t kept_at, kept_len; // kept_at == kNoKept: none
-    std::uint32_t word_at;           // of the needle in the line; kNoKept: nowhere
+    std::uint32_t word_at;           // of the needle in the line; kNoWord: nowhere
     std::uint32_t kept_stop;         // of the filter's keep_stop in the kept line
     bool has_listing_name;           // "_dir.lst" stands in the line
 };
