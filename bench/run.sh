@@ -71,26 +71,32 @@ $0 == "" { next }
         printf "/pc/%s%s%-15s %20s\n", (h ? d : ""), (h ? "/" : ""), n, substr($0, 25, 20)
 }'
 
-# One run of a command line (a string, run by bash), in microseconds.
-once() {
-    local s e
-    s=$(date +%s%N)
-    bash -c "$1" >"$OUT" 2>/dev/null || true
-    e=$(date +%s%N)
-    echo $(((e - s) / 1000))
+median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }'; }
+# Wall and CPU seconds of one run of a command line (a string, run by bash):
+# "wall cpu".
+timed() {
+    local TIMEFORMAT='%3R %3U %3S'
+    { time bash -c "$1" >"$OUT" 2>/dev/null; } 2>"$data/time" || true
+    tail -n 1 "$data/time" | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
 }
-med() { sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e6 }'; }
-
-# pair RUNS A B: runs A and B alternately and prints "median-A median-B".
-pair() {
-    local runs=$1 a=() b=() i
-    once "$2" >/dev/null
-    once "$3" >/dev/null
+# tpair RUNS A B: A and B alternately; "wall-A cpu-A wall-B cpu-B", medians.
+tpair() {
+    local runs=$1 i aw=() ac=() bw=() bc=() t
+    timed "$2" >/dev/null
+    timed "$3" >/dev/null
     for ((i = 0; i < runs; i++)); do
-        a+=("$(once "$2")")
-        b+=("$(once "$3")")
+        read -r -a t <<<"$(timed "$2")"
+        aw+=("${t[0]}") ac+=("${t[1]}")
+        read -r -a t <<<"$(timed "$3")"
+        bw+=("${t[0]}") bc+=("${t[1]}")
     done
-    echo "$(printf '%s\n' "${a[@]}" | med) $(printf '%s\n' "${b[@]}" | med)"
+    echo "$(median "${aw[@]}") $(median "${ac[@]}") $(median "${bw[@]}") $(median "${bc[@]}")"
+}
+# pair RUNS A B: the wall medians alone, "median-A median-B".
+pair() {
+    local t
+    read -r -a t <<<"$(tpair "$@")"
+    echo "${t[0]} ${t[2]}"
 }
 
 header() { printf '| job | orvdex s | peer | peer s | ratio | target |\n|---|---|---|---|---|---|\n'; }
@@ -133,26 +139,6 @@ if want compressed; then
     row "orvdex $COMMON, zstd copy" "<= 1.1" "$RUNS" "ORVEL_LST=$M.zst $O $COMMON" "zstd -dc to /dev/null" "zstd -dc $M.zst >/dev/null"
 fi
 
-# Wall and CPU seconds of one run: "wall cpu".
-timed() {
-    local TIMEFORMAT='%3R %3U %3S'
-    { time bash -c "$1" >"$OUT" 2>/dev/null; } 2>"$data/time" || true
-    tail -n 1 "$data/time" | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
-}
-# tpair RUNS A B: A and B alternately; "wall-A cpu-A wall-B cpu-B", medians.
-tpair() {
-    local runs=$1 i aw=() ac=() bw=() bc=() t
-    timed "$2" >/dev/null
-    timed "$3" >/dev/null
-    for ((i = 0; i < runs; i++)); do
-        read -r -a t <<<"$(timed "$2")"
-        aw+=("${t[0]}") ac+=("${t[1]}")
-        read -r -a t <<<"$(timed "$3")"
-        bw+=("${t[0]}") bc+=("${t[1]}")
-    done
-    m() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }'; }
-    echo "$(m "${aw[@]}") $(m "${ac[@]}") $(m "${bw[@]}") $(m "${bc[@]}")"
-}
 theader() {
     printf '| job | state | orvdex wall | cpu | peer | peer wall | cpu | wall ratio | cpu ratio | target |\n'
     printf '|---|---|---|---|---|---|---|---|---|---|\n'

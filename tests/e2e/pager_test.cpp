@@ -152,14 +152,23 @@ std::string read_prompts(int fd, int count) {
     return got;
 }
 
+// In a child: becomes orvdex with these words and this whole environment.
+[[noreturn]] void exec_orvdex(std::vector<std::string> args, std::vector<std::string> env) {
+    args.insert(args.begin(), "orvdex");
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(ORVDEX_BINARY, argv.data(), envp.data());
+    _exit(127);
+}
+
 // In a child: becomes `orvdex -p WORD` on the listing `lst`.
 [[noreturn]] void exec_paged_search(const std::string& lst, const char* word = "f") {
-    std::string env = "ORVEL_LST=" + lst;
-    char* envp[] = {env.data(), nullptr};
-    char* argv[] = {const_cast<char*>("orvdex"), const_cast<char*>("-p"), const_cast<char*>(word),
-                    nullptr};
-    execve(ORVDEX_BINARY, argv, envp);
-    _exit(127);
+    exec_orvdex({"-p", word}, {"ORVEL_LST=" + lst});
 }
 
 bool still_running(pid_t pid) {
@@ -171,6 +180,46 @@ int wait_exit(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A pseudo-terminal of `rows` x `cols` as the controlling terminal and
+// standard output, with `stdin_data` on standard input through a pipe (or the
+// terminal too, when empty), running orvdex with `args`.
+struct Terminal {
+    pid_t pid = -1;
+    int master = -1;
+    Terminal(int rows, int cols, const std::vector<std::string>& args,
+             const std::vector<std::string>& env, const std::string& stdin_data) {
+        int feed[2] = {-1, -1};
+        if (!stdin_data.empty() && pipe(feed) != 0) return;
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(cols);
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            if (feed[0] >= 0) {
+                dup2(feed[0], 0);
+                close(feed[0]);
+                close(feed[1]);
+            }
+            exec_orvdex(args, env);
+        }
+        if (feed[0] >= 0) {
+            close(feed[0]);
+            // The pipe holds the whole of a small file: written before anything is read.
+            EXPECT_EQ(write(feed[1], stdin_data.data(), stdin_data.size()),
+                      static_cast<ssize_t>(stdin_data.size()));
+            close(feed[1]);
+        }
+    }
+    ~Terminal() {
+        if (master >= 0) close(master);
+    }
+};
+
+std::string unix_ends(std::string s) {
+    std::erase(s, '\r');
+    return s;
 }
 
 TEST(Pager, EachPromptTakesOneCharacter) {
@@ -206,26 +255,19 @@ TEST(Pager, EachPromptTakesOneCharacter) {
 TEST(PagerOnATerminal, PagesItsScreen) {
     e2e::TempDir dir;
     const std::string lst = dir.write("lst", listing(30));
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) exec_paged_search(lst);
-    auto unix_ends = [](std::string s) {
-        std::erase(s, '\r');
-        return s;
-    };
+    Terminal t(0, 0, {"-p", "f"}, {"ORVEL_LST=" + lst}, ""); // a size the system does not know
+    ASSERT_GE(t.pid, 0);
     // The prompt is on the screen while the program waits.
-    std::string screen = read_prompts(master, 1);
-    screen += read_for(master, 300);
+    std::string screen = read_prompts(t.master, 1);
+    screen += read_for(t.master, 300);
     EXPECT_EQ(unix_ends(screen), hits(0, 23) + kPrompt);
-    EXPECT_TRUE(still_running(pid));
+    EXPECT_TRUE(still_running(t.pid));
 
     // Enter continues; its echo ends the prompt's line.
-    ASSERT_EQ(write(master, "\r", 1), 1);
-    std::string rest = read_for(master, 5000);
+    ASSERT_EQ(write(t.master, "\r", 1), 1);
+    std::string rest = read_for(t.master, 5000);
     EXPECT_EQ(unix_ends(rest), "\n" + hits(23, 30));
-    EXPECT_EQ(wait_exit(pid), 30);
-    close(master);
+    EXPECT_EQ(wait_exit(t.pid), 30);
 }
 
 // Result lines of 117 columns: two rows on a screen of 60 or 100 columns.
@@ -245,19 +287,10 @@ TEST(PagerOnATerminal, OfAnySizeWithLinesThatWrap) {
         return s;
     };
     const std::string lst = dir.write("lst", text);
-    winsize small{};
-    small.ws_row = 25;
-    small.ws_col = 60;
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &small);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) exec_paged_search(lst, "w");
-    auto unix_ends = [](std::string s) {
-        std::erase(s, '\r');
-        return s;
-    };
+    Terminal t(25, 60, {"-p", "w"}, {"ORVEL_LST=" + lst}, "");
+    ASSERT_GE(t.pid, 0);
     // 60x25: 12 lines of two rows, 24 rows, above the prompt.
-    std::string screen = read_prompts(master, 1);
+    std::string screen = read_prompts(t.master, 1);
     EXPECT_EQ(unix_ends(screen), join(0, 12) + kPrompt);
 
     // The window grows to 100x40 while the prompt waits: the next page has 19
@@ -265,15 +298,14 @@ TEST(PagerOnATerminal, OfAnySizeWithLinesThatWrap) {
     winsize big{};
     big.ws_row = 40;
     big.ws_col = 100;
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &big), 0);
-    ASSERT_EQ(write(master, "\r", 1), 1);
-    screen = read_prompts(master, 1);
+    ASSERT_EQ(ioctl(t.master, TIOCSWINSZ, &big), 0);
+    ASSERT_EQ(write(t.master, "\r", 1), 1);
+    screen = read_prompts(t.master, 1);
     EXPECT_EQ(unix_ends(screen), "\n" + join(12, 31) + kPrompt);
-    ASSERT_EQ(write(master, "\r", 1), 1);
-    screen = read_for(master, 5000);
+    ASSERT_EQ(write(t.master, "\r", 1), 1);
+    screen = read_for(t.master, 5000);
     EXPECT_EQ(unix_ends(screen), "\n" + join(31, 40));
-    EXPECT_EQ(wait_exit(pid), 40);
-    close(master);
+    EXPECT_EQ(wait_exit(t.pid), 40);
 }
 
 TEST(Pager, AFailedWriteEndsTheRunWithoutWaiting) {
@@ -309,10 +341,6 @@ TEST(Pager, AFailedWriteEndsTheRunWithoutWaiting) {
               "orvdex: write error on standard output: No space left on device\n");
 }
 
-} // namespace
-
-namespace {
-
 // The data read from standard input: a prompt never takes its character
 // there, so the output is that of the same run on the file. Without a
 // controlling terminal the prompts never wait.
@@ -344,56 +372,6 @@ TEST(Pager, DataOnStandardInputIsNeverTakenByAPrompt) {
         EXPECT_NE(want.out.find(kPrompt), std::string::npos) << c.name;
         EXPECT_EQ(e2e::run(piped), want) << c.name;
     }
-}
-
-// A pseudo-terminal of `rows` x `cols` as the controlling terminal and
-// standard output, with `stdin_data` on standard input through a pipe (or the
-// terminal too, when empty), running orvdex with `args`.
-struct Terminal {
-    pid_t pid = -1;
-    int master = -1;
-    Terminal(int rows, int cols, const std::vector<std::string>& args,
-             const std::vector<std::string>& env, const std::string& stdin_data) {
-        int feed[2] = {-1, -1};
-        if (!stdin_data.empty() && pipe(feed) != 0) return;
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(cols);
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            if (feed[0] >= 0) {
-                dup2(feed[0], 0);
-                close(feed[0]);
-                close(feed[1]);
-            }
-            std::vector<std::string> a = args, e = env;
-            a.insert(a.begin(), "orvdex");
-            std::vector<char*> argv, envp;
-            for (auto& s : a)
-                argv.push_back(s.data());
-            argv.push_back(nullptr);
-            for (auto& s : e)
-                envp.push_back(s.data());
-            envp.push_back(nullptr);
-            execve(ORVDEX_BINARY, argv.data(), envp.data());
-            _exit(127);
-        }
-        if (feed[0] >= 0) {
-            close(feed[0]);
-            // The pipe holds the whole of a small file: written before anything is read.
-            EXPECT_EQ(write(feed[1], stdin_data.data(), stdin_data.size()),
-                      static_cast<ssize_t>(stdin_data.size()));
-            close(feed[1]);
-        }
-    }
-    ~Terminal() {
-        if (master >= 0) close(master);
-    }
-};
-
-std::string unix_ends(std::string s) {
-    std::erase(s, '\r');
-    return s;
 }
 
 TEST(PagerOnATerminal, GivesTheKeysWhenTheDataIsOnStandardInput) {
