@@ -297,8 +297,10 @@ bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::st
     if (prefix.size() != 2 || from >= to) return false;
     at = find_last_prefixed_line(s, from, to, prefix);
     if (at == std::string_view::npos) return false;
-    len = static_cast<std::size_t>(static_cast<const char*>(std::memchr(s + at, '\n', to - at)) -
-                                   (s + at));
+    // A mapped file's bytes may change under the search: its newline may be gone.
+    const void* nl = std::memchr(s + at, '\n', to - at);
+    if (nl == nullptr) return false;
+    len = static_cast<std::size_t>(static_cast<const char*>(nl) - (s + at));
     if (len > 0 && s[at + len - 1] == '\r') --len;
     return true;
 }
@@ -441,11 +443,17 @@ bool text_reader_check_rest(TextReader& r) {
     return false;
 }
 
+void text_reader_set_batcher(TextReader& r, const LineBatcher* batcher) {
+    r.batcher = batcher;
+}
+
 ReadStatus read_line(TextReader& r, const LineFilter* f, TextLine& line) {
     line.kept = {};
     line.has_kept = false;
     line.looked = false;
     line.kept_stop_known = false;
+    line.batch = false;
+    line.has_mark = false;
     SeqStatus got;
     if (r.tuning.plain) {
         got = next_plain(r, line);

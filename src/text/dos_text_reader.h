@@ -42,6 +42,36 @@ struct TextLine {
     // first of it stands in `kept` (its size: nowhere).
     bool kept_stop_known = false;
     std::size_t kept_stop = 0;
+    // With a batcher: lines a worker took instead of handing them out. `text`
+    // is what the batcher made of them, `batch_count` the results it counted
+    // there, and `mark` (when has_mark) the last mark it set.
+    bool batch = false;
+    bool has_mark = false;
+    std::uint32_t batch_count = 0;
+    std::string_view mark;
+};
+
+// What a batcher keeps through one section, on the thread that reads it.
+struct BatchScratch {
+    std::string_view mark; // a piece of a line seen, which the caller gets back
+    bool marked = false;   // a mark was set since the section began
+    bool mark_new = false; // set since the last batch was closed
+    std::uint32_t count = 0;
+};
+
+enum class Take { taken, hand_out, no_room };
+
+// Work the caller gives to whoever reads a section, worker or reader: it sees
+// the section's candidate lines in order, as read_line would hand them out
+// but knowing nothing of the lines before the section, and either takes a
+// line, writing what it makes of it to out[0, room) (`used` bytes), or has it
+// handed out as it is. `no_room`: the bytes do not fit; it is asked again with
+// more. A line is taken only when what was read before the section cannot
+// change what is made of it. Runs on the workers' threads at once.
+struct LineBatcher {
+    const void* context = nullptr;
+    Take (*take)(const void* context, BatchScratch& scratch, const TextLine& line, char* out,
+                 std::size_t room, std::size_t& used) = nullptr;
 };
 
 // How a reader may read; set once for the run, in the RunState.
@@ -52,7 +82,10 @@ struct ReaderTuning {
     // Regular files with at least this much left to read when a filtered read
     // begins are read in sections of section_bytes, on up to `threads` threads.
     std::uint64_t parallel_from = std::uint64_t{32} << 20;
-    std::size_t section_bytes = std::size_t{256} << 10;
+    // 4 MiB: a window of the file mapped at once costs less per byte than
+    // smaller ones; what a section makes goes out in chunks of chunk_bytes.
+    std::size_t section_bytes = std::size_t{4} << 20;
+    std::size_t chunk_bytes = std::size_t{256} << 10;
     unsigned threads = 0; // 0: one for each core the process may use, at most kMaxWorkers
     // Tests: the filter takes its way for dense stretches everywhere.
     bool line_by_line = false;
@@ -88,6 +121,7 @@ struct TextReader {
     std::uint64_t stop_off = UINT64_MAX; // hand out no line that starts here or later
 
     std::unique_ptr<SectionReader> sections;
+    const LineBatcher* batcher = nullptr; // given to the sections' readers
     CompressedSourcePtr packed; // a compressed copy: the text comes from here
     std::string failure;        // why reading failed, when errno cannot say (a damaged copy)
 
@@ -104,6 +138,10 @@ bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& 
 // Adopts an already open descriptor (tests).
 void text_reader_attach(TextReader& reader, int fd, const char* path,
                         const ReaderTuning& tuning = {});
+
+// Lets sections be read with this batcher (nullptr: none), from the next
+// filtered read on; it must outlive the reading.
+void text_reader_set_batcher(TextReader& reader, const LineBatcher* batcher);
 
 // The next line, or with a filter (not null, needle not empty) the next line
 // that may hold what it asks for. `failed`: a read error or a line longer than

@@ -1,14 +1,17 @@
-// Reading a large regular file in sections on several threads, for a filtered
-// read. A worker reads a section with pread and finds its candidate lines and
-// kept lines; the reader hands them out in file order, so that its caller sees
-// exactly what a sequential read gives. Where a worker cannot serve (a line
-// longer than it holds, a Ctrl-Z, a read that fails or comes up short, too
-// many candidates) the reader reads that section itself, in order.
+// Reading a large regular file in sections, for a filtered read. Whoever
+// reads a section (a worker, or the reader itself on one core) maps it, finds
+// its candidate lines and kept lines, gives each to the batcher if there is
+// one, and copies what is handed out into chunks of its own memory; the reader
+// hands chunks out in file order, so that its caller sees exactly what a
+// sequential read gives. Nothing handed out points into a mapping. Where a
+// section cannot be served so (a line longer than a chunk or a window holds,
+// a Ctrl-Z, a page that cannot be read, a file that changed) the reader reads
+// the rest of it itself, in order.
 #pragma once
 
+#include "text/mapped_window.h"
 #include "text/reader_internal.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -20,53 +23,97 @@ namespace orvdex {
 // Workers a process runs at most, whatever its readers: each reader that
 // reads in sections beside another has its share of them.
 inline constexpr unsigned kMaxWorkers = 8;
+// Chunks each worker fills ahead of the reader.
+inline constexpr unsigned kChunksPerWorker = 2;
 
-// The workers a reader with this tuning runs.
+// The workers a reader with this tuning runs (1: the reader reads alone).
 unsigned section_workers(const ReaderTuning& tuning);
 
-struct SectionRecord {
-    std::uint32_t text_at, text_len; // the candidate line, cleaned, in the slot's data
-    std::uint32_t kept_at, kept_len; // kept_at == kNoKept: none
-    std::uint32_t word_at;           // of the needle in the line; kNoWord: nowhere
-    std::uint32_t kept_stop;         // of the filter's keep_stop in the kept line
-    bool has_listing_name;           // "_dir.lst" stands in the line
+// One line handed out, or one batch, in a chunk's bytes.
+struct SectionItem {
+    std::uint32_t text_at = 0, text_len = 0; // the line, cleaned; or the batch's bytes
+    std::uint32_t kept_at = 0, kept_len = 0; // its kept line, or the batch's mark; kept_at kNone: none
+    std::uint32_t word_at = 0;               // of the needle in the line (kNone: nowhere); a batch's count
+    std::uint32_t kept_stop = 0;             // of the filter's keep_stop in the kept line
+    bool batch = false;
+    bool has_listing_name = false; // "_dir.lst" stands in the line
 };
 
-struct SectionSlot {
-    // 2k: free for section k; 2k + 1: section k is done. Under the reader's mutex.
-    std::uint64_t state = 0;
-    std::condition_variable changed;
-    char* data = nullptr;
-    SectionRecord* records = nullptr;
-    std::size_t record_count = 0;
+// What one reader of a section gives the reader at a time. Filled by one
+// thread, then handed over whole.
+struct SectionChunk {
+    char* bytes = nullptr;
+    std::size_t used = 0;
+    SectionItem* items = nullptr;
+    std::size_t count = 0;
+    // The section's last chunk carries how it ended.
+    bool last = false;
     enum class Outcome { lines, no_line_start, resume, redo } outcome = Outcome::redo;
     std::uint64_t first_line_off = 0; // the first line that starts in the section
     std::uint64_t end_off = 0;        // lines: the first line start after the section
     std::uint64_t resume_off = 0;     // resume: where the reader takes over
-    std::uint32_t tail_kept_at = 0, tail_kept_len = 0; // a kept line after the last record
+    std::uint32_t tail_kept_at = 0, tail_kept_len = 0; // a kept line after the last item
+};
+
+// Where a section's reading stands between chunks.
+struct SectionScan {
+    std::uint64_t section = UINT64_MAX;
+    MappedWindow window;
+    bool located = false;      // first and stop below are known
+    bool whole = true;         // the section's last line ends inside the window
+    bool any_chunk = false;    // a chunk of this section was handed over
+    std::size_t first = 0;     // the first line the section owns, in the window
+    std::size_t stop = 0;      // the first line start after those it owns
+    std::size_t pos = 0;       // the next line to look at
+    std::size_t batch_from = 0; // in the chunk: where the open batch's bytes start
+    bool batch_open = false;
+    BatchScratch scratch;
+    // A candidate a chunk had no room for, already cleaned in place: the
+    // next chunk takes it as it is.
+    bool has_pending = false;
+    std::size_t pending_end = 0; // its newline
+    TextLine pending;
+};
+
+struct SectionReader;
+
+// A worker thread and the chunks it fills, a queue with one reader: chunk n
+// (counted from 0 for the whole reading) may be filled once n < taken +
+// kChunksPerWorker, and handed out once n < filled.
+struct SectionWorker {
+    SectionReader* owner = nullptr;
+    unsigned index = 0;
+    pthread_t thread{};
+    SectionChunk chunks[kChunksPerWorker];
+    SectionScan scan;
+    std::mutex mutex; // over filled, taken and stopping
+    std::condition_variable changed;
+    std::uint64_t filled = 0, taken = 0;
+    bool stopping = false;
 };
 
 struct SectionReader {
     TextReader* reader = nullptr;
     LineFilter filter;
+    const LineBatcher* batcher = nullptr;
+    int fd = -1;
     std::uint64_t start = 0, end = 0; // the planned range; start is a line start
     std::size_t section_bytes = 0;
+    std::size_t chunk_bytes = 0, chunk_items = 0;
     std::uint64_t sections = 0;
     std::unique_ptr<char[]> memory;
-    std::unique_ptr<SectionRecord[]> record_memory;
-    std::unique_ptr<SectionSlot[]> slots;
-    std::size_t slot_count = 0;
-    pthread_t threads[kMaxWorkers];
-    unsigned thread_count = 0;
-    std::atomic<std::uint64_t> next_section{0};
-    std::mutex mutex; // over the slots' states and `stopping`
-    bool stopping = false;
+    std::unique_ptr<SectionItem[]> item_memory;
+    std::unique_ptr<SectionWorker[]> workers;
+    unsigned worker_count = 0; // 1: no thread, the reader fills the one chunk itself
+    unsigned running = 0;      // threads started
 
     // The reader's side.
-    std::uint64_t current = 0;     // the section being handed out
-    std::size_t next_record = 0;   // in its slot
-    std::uint64_t line_off = 0;    // where the current section's first line starts
-    bool reading_in_order = false; // the reader reads the current section itself
+    std::uint64_t current = 0;         // the section being handed out
+    SectionChunk* chunk = nullptr;     // its chunk in hand
+    std::size_t next_item = 0;         // in that chunk
+    bool section_begun = false;        // a chunk of the current section was taken
+    std::uint64_t line_off = 0;        // where the current section's first line starts
+    bool reading_in_order = false;     // the reader reads the current section itself
 
     SectionReader() = default;
     SectionReader(const SectionReader&) = delete;

@@ -284,39 +284,45 @@ TEST(TextReader, AFileCutShortOrGrownAfterItWasOpened) {
     }
 }
 
-// A worker read a section before the file changed, and the reader, reading
-// the section before it itself, sees the line that crosses into it end
-// elsewhere: it must not hand out the worker's lines, but read on in order.
+// The first section's last line runs on into the second once the file has
+// changed. Either the reader reads the rest of the first section itself (a
+// line no chunk holds) and sees it end elsewhere than where the worker of the
+// second began, or the first section's worker, paused with its chunks full,
+// reads on over the changed bytes. Neither may hand out lines that abut
+// differently from what was read: the text is read on in order.
 TEST(TextReader, AWorkersSectionOfAFileChangedSinceIsReadAgain) {
     constexpr std::size_t kSection = 64 << 10;
-    std::string content;
-    for (int i = 0; content.size() < 4 * kSection; ++i)
-        content += "line " + std::to_string(i) + " a\n";
-    // A newline as the last byte of the first section.
-    const std::size_t cut = content.rfind('\n', kSection - 1);
-    content.insert(cut + 1, std::string(kSection - 1 - cut, 'p'));
-    content[kSection - 1] = '\n';
-    const std::string path = temp_file(content);
-    const orvdex::LineFilter filter = orvdex::make_line_filter("a");
-    orvdex::ReaderTuning tuning;
-    tuning.parallel_from = 0;
-    tuning.section_bytes = kSection; // more candidates than a worker records
-    tuning.threads = 3;
-    TextReader reader;
-    ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
-    TextLine line;
-    ASSERT_EQ(orvdex::read_line(reader, &filter, line), ReadStatus::line);
-    std::string got = std::string(line.text) + "\n";
-    usleep(200'000); // the workers have read the sections after the first
-    // The first section's last line now runs on into the second.
-    const int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_EQ(pwrite(fd, "x", 1, kSection - 1), 1);
-    close(fd);
-    got += read_lines(reader, &filter);
-    TextReader fresh;
-    ASSERT_TRUE(orvdex::text_reader_open(fresh, path.c_str()));
-    EXPECT_EQ(got, read_lines(fresh, &filter));
-    unlink(path.c_str());
+    for (const bool long_line : {true, false}) {
+        std::string content;
+        for (int i = 0; content.size() < 4 * kSection; ++i)
+            content += "line " + std::to_string(i) + " a\n";
+        if (long_line) content.insert(content.find('\n') + 1, "a" + std::string(5000, 'q') + "\n");
+        // A newline as the last byte of the first section.
+        const std::size_t cut = content.rfind('\n', kSection - 1);
+        content.insert(cut + 1, std::string(kSection - 1 - cut, 'p'));
+        content[kSection - 1] = '\n';
+        const std::string path = temp_file(content);
+        const orvdex::LineFilter filter = orvdex::make_line_filter("a");
+        orvdex::ReaderTuning tuning;
+        tuning.parallel_from = 0;
+        tuning.section_bytes = kSection;
+        tuning.chunk_bytes = 4096;
+        tuning.threads = 3;
+        TextReader reader;
+        ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
+        TextLine line;
+        ASSERT_EQ(orvdex::read_line(reader, &filter, line), ReadStatus::line);
+        std::string got = std::string(line.text) + "\n";
+        usleep(200'000); // the workers have read what their chunks hold
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, "x", 1, kSection - 1), 1);
+        close(fd);
+        got += read_lines(reader, &filter);
+        TextReader fresh;
+        ASSERT_TRUE(orvdex::text_reader_open(fresh, path.c_str()));
+        EXPECT_TRUE(got == read_lines(fresh, &filter)) << long_line;
+        unlink(path.c_str());
+    }
 }
 
 TEST(TextReader, StripCarriageReturns) {
