@@ -36,18 +36,25 @@ std::uint64_t section_end(const SectionReader& s, std::uint64_t k) {
     return b < s.end ? b : s.end;
 }
 
+// The window stays mapped after its section for the next one it covers, as
+// small sections do; it goes when a section needs another, or at the end.
 void begin_section(SectionReader& s, SectionScan& sc, std::uint64_t k) {
-    unmap_window(sc.window);
-    sc = SectionScan{};
-    sc.section = k;
     const std::uint64_t a = section_begin(s, k), b = section_end(s, k);
     // From the byte before the section, which tells whether a line starts at it.
+    const std::uint64_t from = k == 0 ? a : a - 1;
     const std::uint64_t to = b + kAfter < s.end ? b + kAfter : s.end;
-    map_window(sc.window, s.fd, k == 0 ? a : a - 1, to); // unmapped: the reader reads it
+    MappedWindow window = sc.window;
+    if (window.bytes != nullptr && (from < window.offset || to > window.offset + window.size))
+        unmap_window(window);
+    sc = SectionScan{};
+    sc.section = k;
+    sc.window = window;
+    if (window.bytes == nullptr)
+        map_window(sc.window, s.fd, from, to); // unmapped: the reader reads the section
 }
 
-void end_section(SectionScan& sc) {
-    unmap_window(sc.window);
+void end_section(SectionScan& sc, bool unmap = false) {
+    if (unmap) unmap_window(sc.window);
     sc.section = UINT64_MAX;
 }
 
@@ -278,8 +285,10 @@ bool fill_chunk(const SectionReader& s, SectionScan& sc, SectionChunk& c) {
         // reader reads on from where the chunk began, seeing the file as it is.
         c.used = c.count = 0;
         c.tail_kept_at = kNone;
+        const std::uint64_t resume_off = sc.window.offset + from;
+        end_section(sc, true); // its pages are not to be read again
         if (sc.any_chunk && located)
-            end_chunk(c, SectionChunk::Outcome::resume, sc.window.offset + from);
+            end_chunk(c, SectionChunk::Outcome::resume, resume_off);
         else
             end_chunk(c, SectionChunk::Outcome::redo);
         job.more = false;
@@ -311,6 +320,7 @@ void* worker_main(void* arg) {
         std::lock_guard lock(w.mutex);
         if (w.stopping) break;
     }
+    end_section(w.scan, true);
     return nullptr;
 }
 
@@ -357,7 +367,7 @@ void give_back(SectionReader& s) {
 // The rest of the current section's chunks are not wanted.
 void drop_section(SectionReader& s) {
     if (s.running == 0) {
-        end_section(s.workers[0].scan);
+        end_section(s.workers[0].scan, true);
         s.chunk = nullptr;
         return;
     }
@@ -435,7 +445,7 @@ unsigned section_workers(const ReaderTuning& t) {
 
 SectionReader::~SectionReader() {
     stop_workers(*this);
-    if (workers) end_section(workers[0].scan);
+    if (workers) end_section(workers[0].scan, true);
 }
 
 void start_sections(TextReader& r, const LineFilter& f) {

@@ -114,4 +114,14 @@ inline orvdex::ReaderTuning tiny_sections(std::size_t bytes) {
     return t;
 }
 
+// The same read by the reader alone, as on one core, in chunks of a few
+// lines: a section's work is handed over in many pieces, and a long line
+// fits in none.
+inline orvdex::ReaderTuning tiny_chunks(std::size_t bytes) {
+    orvdex::ReaderTuning t = tiny_sections(bytes);
+    t.threads = 1;
+    t.chunk_bytes = 200;
+    return t;
+}
+
 } // namespace in_process

@@ -89,11 +89,15 @@ TEST(HeaderLookup, TheLastHeaderBeforeAMatchNamesItsDirectory) {
         for (std::size_t section : c.listing.size() < 65536
                                        ? std::vector<std::size_t>{1, 5, 64, 4096}
                                        : std::vector<std::size_t>{4096, block, block - 3})
+        {
             tunings.push_back(in_process::tiny_sections(section));
+            tunings.push_back(in_process::tiny_chunks(section));
+        }
         for (const orvdex::ReaderTuning& t : tunings) {
             const std::string how =
                 c.name + (t.plain ? ", plain" : "") +
-                (t.parallel_from == 0 ? ", sections of " + std::to_string(t.section_bytes) : "");
+                (t.parallel_from == 0 ? ", sections of " + std::to_string(t.section_bytes) : "") +
+                (t.threads == 1 ? " in small chunks" : "");
             const in_process::Outcome o = in_process::run({"match"}, t);
             EXPECT_EQ(o.out, c.out) << how;
             EXPECT_EQ(o.err, "") << how;

@@ -19,9 +19,13 @@ void expect_same(const std::vector<std::string>& args, const std::string& what,
                  std::size_t section = 0) {
     const in_process::Outcome plain = in_process::run(args, in_process::plain_reading());
     std::vector<orvdex::ReaderTuning> others = {orvdex::ReaderTuning{}, in_process::line_by_line()};
-    if (section != 0) others.push_back(in_process::tiny_sections(section));
+    if (section != 0) {
+        others.push_back(in_process::tiny_sections(section));
+        others.push_back(in_process::tiny_chunks(section));
+    }
     for (const orvdex::ReaderTuning& t : others) {
-        const std::string how = what + (t.parallel_from == 0 ? " in sections"
+        const std::string how = what + (t.threads == 1       ? " in small chunks"
+                                        : t.parallel_from == 0 ? " in sections"
                                         : t.line_by_line     ? " line by line"
                                                              : "");
         const in_process::Outcome fast = in_process::run(args, t);
