@@ -325,6 +325,38 @@ TEST(TextReader, AWorkersSectionOfAFileChangedSinceIsReadAgain) {
     }
 }
 
+// The file is cut short while workers have sections mapped, half read: the
+// pages past the new end fault under them. The lines read before stay read,
+// the rest is read as the shorter file is, and nothing crashes.
+TEST(TextReader, AFileCutShortUnderTheWorkersWindows) {
+    constexpr std::size_t kSection = 64 << 10;
+    std::string content;
+    for (int i = 0; content.size() < 16 * kSection; ++i)
+        content += "line " + std::to_string(i) + " a\n";
+    const std::size_t keep = content.rfind('\n', 5 * kSection + 100) + 1;
+    const orvdex::LineFilter filter = orvdex::make_line_filter("a");
+    for (const unsigned threads : {1u, 3u}) {
+        const std::string path = temp_file(content);
+        orvdex::ReaderTuning tuning;
+        tuning.parallel_from = 0;
+        tuning.section_bytes = kSection;
+        tuning.chunk_bytes = 4096;
+        tuning.threads = threads;
+        TextReader reader;
+        ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
+        TextLine line;
+        ASSERT_EQ(orvdex::read_line(reader, &filter, line), ReadStatus::line);
+        std::string got = std::string(line.text) + "\n";
+        usleep(100'000); // the workers wait with their chunks full
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(keep)), 0);
+        got += read_lines(reader, &filter);
+        EXPECT_TRUE(content.starts_with(got)) << threads;
+        EXPECT_GE(got.size(), keep) << threads;
+        EXPECT_LT(got.size(), content.size()) << threads;
+        unlink(path.c_str());
+    }
+}
+
 TEST(TextReader, StripCarriageReturns) {
     char text[] = "\r\ra\rbc\r\r\rd\r";
     EXPECT_EQ(std::string(text, orvdex::strip_carriage_returns(text, sizeof text - 1)), "abcd");
