@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/option_parser.h"
+#include "lookup/result_batch.h"
 #include "output/pager.h"
 #include "output/stdout_writer.h"
 #include "text/dos_text_reader.h"
@@ -25,6 +26,10 @@ struct RunState {
     std::int64_t page_lines = 0;  // lines, or rows on a known screen, since the last prompt
     Screen screen;
     PromptInput prompt_input; // chosen once the data files are open
+
+    // Formats results on the listing's or the INDEX's workers; declared
+    // before the readers, whose workers use it until they are stopped.
+    ResultBatcher batcher;
 
     TextReader listing;
     TextReader index;

@@ -3,6 +3,7 @@
 #include "cli/run_state.h"
 #include "lookup/directory_section.h"
 #include "lookup/index_lookup.h"
+#include "lookup/result_batch.h"
 #include "output/diagnostics.h"
 #include "output/pager.h"
 #include "text/text_rules.h"
@@ -14,27 +15,12 @@ namespace orvdex {
 
 namespace {
 
-std::string_view columns(std::string_view text, std::size_t from, std::size_t width) {
-    if (from >= text.size()) return {};
-    return text.substr(from, width);
-}
-
 // The listing's own entry carries the date of the local copy.
 void note_listing_date(std::string_view text) {
     if (text.find(kListingName) == std::string_view::npos) return;
     err_bytes("\n_dir.lst date\t");
-    err_bytes(columns(text, kDateColumn, kDateWidth));
+    err_bytes(entry_field(text, kDateColumn, kDateWidth));
     err_bytes("\n");
-}
-
-char* put(char* at, std::string_view text) {
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-}
-
-char* pad(char* at, std::size_t n) {
-    if (n != 0) std::memset(at, ' ', n);
-    return at + n;
 }
 
 // The columns of a default-form result line, its newline not counted.
@@ -45,21 +31,7 @@ std::size_t result_width(const RunState& st, std::string_view name, std::string_
            std::max(display_width(size_date), kSizeDateWidth);
 }
 
-// Where a result's bytes go: counted, formatted straight into the output
-// block (printf would stop at a NUL byte in a name), or, for a result longer
-// than a block, through the writer.
-struct CountSink {
-    std::size_t n = 0;
-    void text(std::string_view t) { n += t.size(); }
-    void blanks(std::size_t k) { n += k; }
-    void byte(char) { ++n; }
-};
-struct BlockSink {
-    char* at;
-    void text(std::string_view t) { at = put(at, t); }
-    void blanks(std::size_t k) { at = pad(at, k); }
-    void byte(char c) { *at++ = c; }
-};
+// Through the writer, for a result longer than an output block.
 struct WriterSink {
     StdoutWriter& out;
     void text(std::string_view t) { out_bytes(out, t); }
@@ -67,54 +39,26 @@ struct WriterSink {
     void byte(char c) { out_char(out, c); }
 };
 
-// A match, in one of its three forms:
-//   short:   prefix, directory, separator, name and a blank, all on one line
-//            ("." for the directory of the top section);
-//   default: "/pc/", directory and "/" (neither in the top section), the name
-//            padded to 15, a blank, the size and date right-aligned in 20;
-//   -x:      the default line, then the description and an empty line.
 template <typename Sink>
-void form_result(Sink& to, const RunState& st, std::string_view name, std::string_view size_date,
-                 const std::string_view* description) {
-    const bool top = st.header_count == 0;
-    if (st.show_short) {
-        to.text(st.output_prefix);
-        to.text(top ? std::string_view(".") : std::string_view(st.current_dir));
-        to.text(st.separator);
-        to.text(name);
-        to.byte(' ');
-        return;
-    }
-    to.text("/pc/");
-    if (!top) {
-        to.text(st.current_dir);
-        to.byte('/');
-    }
-    to.text(name);
-    to.blanks(name.size() < kNameWidth ? kNameWidth - name.size() : 0);
-    to.byte(' ');
-    to.blanks(size_date.size() < kSizeDateWidth ? kSizeDateWidth - size_date.size() : 0);
-    to.text(size_date);
-    to.byte('\n');
-    if (description != nullptr) {
-        to.text(*description);
-        to.byte('\n'); // the description's own newline, then an empty line
-        to.byte('\n');
-    }
+void form_whole(Sink& to, const RunState& st, std::string_view name, std::string_view size_date,
+                const std::string_view* description) {
+    const ResultStyle style{st.show_short, st.output_prefix, st.separator};
+    form_result(to, style, st.header_count == 0, st.current_dir, name, size_date);
+    if (description != nullptr) form_description(to, *description);
 }
 
 void write_result(RunState& st, std::string_view name, std::string_view size_date,
                   const std::string_view* description) {
     CountSink count;
-    form_result(count, st, name, size_date, description);
+    form_whole(count, st, name, size_date, description);
     if (char* at = out_reserve(st.out, count.n)) {
         BlockSink block{at};
-        form_result(block, st, name, size_date, description);
+        form_whole(block, st, name, size_date, description);
         out_commit(st.out, count.n);
         return;
     }
     WriterSink writer{st.out};
-    form_result(writer, st, name, size_date, description);
+    form_whole(writer, st, name, size_date, description);
 }
 
 } // namespace
@@ -177,7 +121,7 @@ Step scan_line(RunState& st, const TextLine& line) {
         // A file missing from the INDEX means the two copies disagree: the run fails.
         if (find_description(st, name, description) != Lookup::found) return Step::fail;
     }
-    const std::string_view size_date = columns(text, kSizeDateColumn, kSizeDateWidth);
+    const std::string_view size_date = entry_field(text, kSizeDateColumn, kSizeDateWidth);
     if (st.show_short) {
         write_result(st, name, size_date, nullptr);
         return st.out.failed ? Step::fail : Step::next;
@@ -192,6 +136,27 @@ Step scan_line(RunState& st, const TextLine& line) {
     make_room(st, width, below);
     write_result(st, name, size_date, st.show_description ? &description : nullptr);
     count_search_lines(st, width, below);
+    return st.out.failed ? Step::fail : Step::next;
+}
+
+// Results a worker formatted, then the directory it ends in.
+Step write_batch(RunState& st, const TextLine& batch) {
+    if (!st.show_description || st.show_short) {
+        out_bytes(st.out, batch.text);
+        st.match_count += batch.batch_count;
+    } else {
+        std::string_view rest = batch.text, name, result;
+        while (next_described(rest, name, result)) {
+            ++st.match_count;
+            std::string_view description;
+            if (find_description(st, name, description) != Lookup::found) return Step::fail;
+            out_bytes(st.out, result);
+            WriterSink writer{st.out};
+            form_description(writer, description);
+            if (st.out.failed) return Step::fail;
+        }
+    }
+    if (batch.has_mark) enter_directory(st, batch.mark);
     return st.out.failed ? Step::fail : Step::next;
 }
 
@@ -212,9 +177,20 @@ std::int64_t scan_listing(RunState& st) {
     // matters only as a header, and of those only the last before a match.
     const LineFilter* filter =
         st.directory_mode || st.search.empty() ? nullptr : &st.listing_filter;
+    // Where no result waits for a page, workers may format them.
+    if (filter != nullptr && (st.show_short || !st.paging)) {
+        const ResultStyle style{st.show_short, st.output_prefix, st.separator};
+        make_listing_batcher(st.batcher, style, st.search_filter.word,
+                             st.show_description && !st.show_short);
+        text_reader_set_batcher(st.listing, &st.batcher.batcher);
+    }
     TextLine line;
     ReadStatus got;
     while ((got = read_line(st.listing, filter, line)) == ReadStatus::line) {
+        if (line.batch) {
+            if (write_batch(st, line) == Step::fail) return -1;
+            continue;
+        }
         if (line.has_kept) enter_kept_directory(st, line);
         switch (scan_line(st, line)) {
         case Step::next: break;

@@ -20,6 +20,11 @@ inline constexpr std::size_t kNameColumn = 45;
 inline constexpr std::size_t kTopNameColumn = 47; // before the first header
 inline constexpr std::size_t kNameWidth = 15;
 
+// The field of an entry at a fixed column: what the line has of it.
+inline std::string_view entry_field(std::string_view text, std::size_t from, std::size_t width) {
+    return from < text.size() ? text.substr(from, width) : std::string_view();
+}
+
 // `text` is the line without its newline; a line is blank when it is only a newline.
 LineClass classify_line(std::string_view text, bool has_newline);
 

@@ -169,6 +169,11 @@ struct FillJob {
     bool more; // the section has more chunks to fill
 };
 
+// Nothing is in the chunk, not even an open batch of lines that made no bytes.
+bool chunk_empty(const SectionChunk& c, const SectionScan& sc) {
+    return c.count == 0 && c.used == 0 && !sc.batch_open;
+}
+
 void end_chunk(SectionChunk& c, SectionChunk::Outcome outcome, std::uint64_t resume_off = 0) {
     c.last = true;
     c.outcome = outcome;
@@ -236,7 +241,7 @@ void fill(void* arg) {
             sc.has_pending = true;
         }
         if (!place(s, sc, c, sc.pending)) {
-            if (c.count == 0 && c.used == 0) // too long for any chunk
+            if (chunk_empty(c, sc)) // too long for any chunk
                 return end_chunk(c, Outcome::resume, off_of(sc.pos));
             close_batch(c, sc);
             job.more = true;
@@ -249,7 +254,7 @@ void fill(void* arg) {
     if (last_prefixed_line(d, sc.pos, sc.stop, f.keep_prefix, k, n)) {
         const std::size_t mark = sc.batch_open && sc.scratch.mark_new ? sc.scratch.mark.size() : 0;
         if (n + mark > s.chunk_bytes - c.used || c.count + 1 > s.chunk_items) {
-            if (c.count == 0 && c.used == 0) return end_chunk(c, Outcome::resume, off_of(sc.pos));
+            if (chunk_empty(c, sc)) return end_chunk(c, Outcome::resume, off_of(sc.pos));
             close_batch(c, sc);
             job.more = true; // the kept line goes in the next chunk
             return;
