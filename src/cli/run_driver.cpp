@@ -79,7 +79,7 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     st.search_filter.line_by_line = st.listing_filter.line_by_line = st.tuning.line_by_line;
     if (st.index_search) {
         if (open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;
-        if (st.paging) st.prompt_input.choose(-1, st.index.fd);
+        if (st.paging) st.prompt_input.choose(-1, text_reader_fd(st.index));
         return search_index_lines(st);
     }
     const bool reads_index = st.show_description && !st.show_short && !st.directory_mode;
@@ -93,7 +93,9 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     if (st.directory_mode) st.wanted_dir = wanted_section(st.search, st.wanted_top);
     // Opened even when -s or -d will not read it.
     if (st.show_description && open_data_file("ORVEL_IDX", st.index, tuning) < 0) return -1;
-    if (st.paging) st.prompt_input.choose(st.listing.fd, reads_index ? st.index.fd : -1);
+    if (st.paging)
+        st.prompt_input.choose(text_reader_fd(st.listing),
+                               reads_index ? text_reader_fd(st.index) : -1);
     return scan_listing(st);
 }
 

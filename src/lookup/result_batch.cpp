@@ -28,8 +28,8 @@ Take take_listing_line(const void* context, BatchScratch& scratch, const TextLin
                        std::size_t room, std::size_t& used) {
     const ResultBatcher& b = *static_cast<const ResultBatcher*>(context);
     if (line.has_kept) {
-        scratch.mark = line.kept_stop_known ? header_path(line.kept, line.kept_stop)
-                                            : header_path(line.kept);
+        scratch.mark =
+            line.kept_stop_known ? header_path(line.kept, line.kept_stop) : header_path(line.kept);
         scratch.marked = scratch.mark_new = true;
     }
     const std::string_view text = line.text;

@@ -63,15 +63,13 @@ void form_result(Sink& to, const ResultStyle& style, bool top, std::string_view 
     to.text(name);
     to.blanks(name.size() < kNameWidth ? kNameWidth - name.size() : 0);
     to.byte(' ');
-    to.blanks(size_date.size() < kSizeDateWidth ? kSizeDateWidth - size_date.size()
-                                                      : 0);
+    to.blanks(size_date.size() < kSizeDateWidth ? kSizeDateWidth - size_date.size() : 0);
     to.text(size_date);
     to.byte('\n');
 }
 
 // Under -x, after the result's line: the description, its newline, an empty line.
-template <typename Sink>
-void form_description(Sink& to, std::string_view description) {
+template <typename Sink> void form_description(Sink& to, std::string_view description) {
     to.text(description);
     to.byte('\n');
     to.byte('\n');

@@ -6,8 +6,10 @@
 // on several cores.
 #pragma once
 
-#include "text/compressed_source.h"
+#include "text/line_buffer.h"
 #include "text/line_filter.h"
+#include "text/text_line.h"
+#include "text/text_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,40 +18,6 @@
 #include <string_view>
 
 namespace orvdex {
-
-// 256 KiB: a block is still in the core's cache when the line filter reads it.
-inline constexpr std::size_t kReadBlock = std::size_t{1} << 18;
-// Longest line accepted; a longer one ends the run instead of being split.
-inline constexpr std::size_t kMaxLine = std::size_t{4} << 20;
-
-enum class ReadStatus { line, end, failed };
-
-struct TextLine {
-    std::string_view text; // without its newline and carriage returns
-    bool has_newline = false;
-    // With a filter that has a keep_prefix: the last line passed over since
-    // the line before that starts with it (clean, without its newline).
-    std::string_view kept;
-    bool has_kept = false;
-    // With a filter, from a reader that looked already (a worker, for lines
-    // read in sections): where the filter's needle first stands in the text
-    // (npos: nowhere), and whether "_dir.lst" does. Spares the caller a
-    // second search on its own thread.
-    bool looked = false;
-    std::size_t word_at = std::string_view::npos;
-    bool has_listing_name = false;
-    // With a filter that has a keep_stop, when the reader looked: where the
-    // first of it stands in `kept` (its size: nowhere).
-    bool kept_stop_known = false;
-    std::size_t kept_stop = 0;
-    // With a batcher: lines a worker took instead of handing them out. `text`
-    // is what the batcher made of them, `batch_count` the results it counted
-    // there, and `mark` (when has_mark) the last mark it set.
-    bool batch = false;
-    bool has_mark = false;
-    std::uint32_t batch_count = 0;
-    std::string_view mark;
-};
 
 // What a batcher keeps through one section, on the thread that reads it.
 struct BatchScratch {
@@ -91,39 +59,21 @@ struct ReaderTuning {
     bool line_by_line = false;
 };
 
-struct SectionReader; // the parallel reading, in section_reader.cpp
+struct SectionReader; // the reading in sections, in section_reader.cpp
 
+enum class ReadStatus { line, end, failed };
+
+// One text being read: in order through its buffer, or in sections.
 struct TextReader {
-    int fd = -1;
-    const char* path = ""; // for messages
+    TextSource source;
     ReaderTuning tuning;
-    bool positioned = false; // pread at an offset (regular files); otherwise read(2)
-    std::uint64_t size = 0;  // of a regular file when opened
-
-    std::unique_ptr<char[]> memory;
-    char* buf = nullptr;        // page-aligned, inside memory
-    std::size_t pos = 0;        // start of the next line to hand out
-    std::size_t lines_end = 0;  // end of the complete lines after pos
-    std::size_t end = 0;        // end of the bytes read
-    std::uint64_t pos_off = 0;  // file offset of the line at pos
-    std::uint64_t end_off = 0;  // file offset of the next read
-    bool input_done = false;    // end of file, a read error or a Ctrl-Z was met
-    int read_error = 0;         // errno of the read that failed
-    bool ctrl_z = false;        // a Ctrl-Z ended the text
-    std::size_t tail_clean = 0; // bytes of the unfinished line at pos already cleaned
-    std::size_t clean_to = 0;   // every line: lines from pos up to here need no cleaning
-    std::size_t look_from = 0;  // kept lines: passed lines from here on not yet looked at
-    std::string kept;           // a kept line from a stretch no longer in the buffer
-    bool has_kept = false;
+    std::uint64_t size = 0; // of a regular file when opened
+    LineBuffer buffer;
     // Whether to read in sections is decided at the first filtered read and
     // kept, a refusal included: asking again costs system calls every line.
     bool sections_decided = false;
-    std::uint64_t stop_off = UINT64_MAX; // hand out no line that starts here or later
-
     std::unique_ptr<SectionReader> sections;
     const LineBatcher* batcher = nullptr; // given to the sections' readers
-    CompressedSourcePtr packed; // a compressed copy: the text comes from here
-    std::string failure;        // why reading failed, when errno cannot say (a damaged copy)
 
     TextReader();
     TextReader(const TextReader&) = delete;
@@ -138,6 +88,9 @@ bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& 
 // Adopts an already open descriptor (tests).
 void text_reader_attach(TextReader& reader, int fd, const char* path,
                         const ReaderTuning& tuning = {});
+
+// The descriptor it reads, -1 when none.
+int text_reader_fd(const TextReader& reader);
 
 // Lets sections be read with this batcher (nullptr: none), from the next
 // filtered read on; it must outlive the reading.
@@ -154,12 +107,5 @@ ReadStatus read_line(TextReader& reader, const LineFilter* filter, TextLine& lin
 // the last description needed): reads the rest of it. False after one
 // message when it is damaged. Does nothing for plain text.
 bool text_reader_check_rest(TextReader& reader);
-
-// Removes every '\r' from s[0, n) in place; returns the new length.
-std::size_t strip_carriage_returns(char* s, std::size_t n);
-
-// What the text rules leave of a raw line s[0, n) (without its newline), in
-// place: its new length; ctrl_z tells that a Ctrl-Z cut it, and the text ends.
-std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z);
 
 } // namespace orvdex

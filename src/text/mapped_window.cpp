@@ -41,7 +41,8 @@ bool map_window(MappedWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     const std::uint64_t at = from / kPageSize * kPageSize;
     if (to <= at) return false;
     const std::size_t size = static_cast<std::size_t>(to - at);
-    void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, static_cast<off_t>(at));
+    void* m =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, static_cast<off_t>(at));
     if (m == MAP_FAILED) return false;
     ::madvise(m, size, MADV_SEQUENTIAL);
     w.bytes = static_cast<char*>(m);

@@ -12,7 +12,8 @@ namespace orvdex {
 namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
-constexpr std::size_t kAfter = std::size_t{16} << 10; // mapped after a section, for the end of its last line
+constexpr std::size_t kAfter = std::size_t{16}
+                               << 10; // mapped after a section, for the end of its last line
 
 // The cores this process may run on, not those the machine has: under a CPU
 // set of 2, more workers would only take turns. Asked once a process.
@@ -96,7 +97,8 @@ bool place(const SectionReader& s, SectionScan& sc, SectionChunk& c, const TextL
     if (s.batcher != nullptr) {
         const std::size_t room = s.chunk_bytes - c.used;
         std::size_t used = 0;
-        Take t = s.batcher->take(s.batcher->context, sc.scratch, line, c.bytes + c.used, room, used);
+        Take t =
+            s.batcher->take(s.batcher->context, sc.scratch, line, c.bytes + c.used, room, used);
         if (t == Take::taken) {
             const std::size_t mark = sc.scratch.mark_new ? sc.scratch.mark.size() : 0;
             const std::size_t items = c.count + (sc.batch_open ? 0 : 1);
@@ -132,21 +134,23 @@ bool place(const SectionReader& s, SectionScan& sc, SectionChunk& c, const TextL
         it.kept_len = static_cast<std::uint32_t>(line.kept.size());
         it.kept_stop = static_cast<std::uint32_t>(line.kept_stop);
     }
-    it.word_at = line.word_at == std::string_view::npos ? kNone
-                                                        : static_cast<std::uint32_t>(line.word_at);
+    it.word_at =
+        line.word_at == std::string_view::npos ? kNone : static_cast<std::uint32_t>(line.word_at);
     it.has_listing_name = line.has_listing_name;
     return true;
 }
 
 // The candidate line at `at` of the window, cleaned, as the reader would hand
 // it out, with what the caller asks of it next found here, on this thread.
-TextLine candidate(const LineFilter& f, char* d, std::size_t from, std::size_t ls, std::size_t len) {
+TextLine candidate(const LineFilter& f, char* d, std::size_t from, std::size_t ls,
+                   std::size_t len) {
     TextLine line;
     line.text = std::string_view(d + ls, len);
     line.has_newline = true;
     line.looked = true;
     line.word_at = find_word(line.text, f.word);
-    line.has_listing_name = f.listing_name && line.text.find(kListingName) != std::string_view::npos;
+    line.has_listing_name =
+        f.listing_name && line.text.find(kListingName) != std::string_view::npos;
     std::size_t k = 0, n = 0;
     if (last_prefixed_line(d, from, ls, f.keep_prefix, k, n)) {
         line.kept = std::string_view(d + k, n);
@@ -390,8 +394,8 @@ void next_section(SectionReader& s) {
 
 // The reader reads the current section itself, from `off` to its end.
 void read_in_order(TextReader& r, SectionReader& s, std::uint64_t off) {
-    restart_at(r, off);
-    r.stop_off = section_end(s, s.current);
+    r.buffer.restart(off);
+    r.buffer.set_stop(section_end(s, s.current));
     s.reading_in_order = true;
 }
 
@@ -400,9 +404,9 @@ void finish(TextReader& r) {
     SectionReader& s = *r.sections;
     const bool in_order = s.reading_in_order;
     const std::uint64_t off = s.line_off;
-    r.stop_off = UINT64_MAX;
+    r.buffer.clear_stop();
     r.sections.reset();
-    if (!in_order) restart_at(r, off);
+    if (!in_order) r.buffer.restart(off);
 }
 
 // The section's first chunk shows the file as the reader saw it; otherwise
@@ -426,7 +430,7 @@ void hand_out_item(TextReader& r, const SectionChunk& c, const SectionItem& it, 
         line.batch_count = it.word_at;
         line.has_mark = has_kept;
         line.mark = kept;
-        r.has_kept = false; // the lines taken came after it
+        r.buffer.drop_carried(); // the lines taken came after it
         return;
     }
     line.text = text;
@@ -434,7 +438,7 @@ void hand_out_item(TextReader& r, const SectionChunk& c, const SectionItem& it, 
     line.looked = true;
     line.word_at = it.word_at == kNone ? std::string_view::npos : it.word_at;
     line.has_listing_name = it.has_listing_name;
-    carry_kept(r, has_kept, kept, line);
+    r.buffer.carry_into(has_kept, kept, line);
     if (has_kept && r.sections->filter.keep_stop != '\0') {
         line.kept_stop_known = true;
         line.kept_stop = it.kept_stop;
@@ -455,8 +459,9 @@ SectionReader::~SectionReader() {
 
 void start_sections(TextReader& r, const LineFilter& f) {
     const ReaderTuning& t = r.tuning;
-    if (t.plain || !r.positioned || r.input_done || r.stop_off != UINT64_MAX) return;
-    if (r.size <= r.pos_off || r.size - r.pos_off < t.parallel_from || t.section_bytes == 0) return;
+    const std::uint64_t at = r.buffer.offset();
+    if (t.plain || !r.source.positioned || r.buffer.input_done() || r.buffer.has_stop()) return;
+    if (r.size <= at || r.size - at < t.parallel_from || t.section_bytes == 0) return;
     const unsigned count = section_workers(t);
     // Memory that cannot be had here means reading in order, never a failure:
     // the run's handler for memory running out stands aside meanwhile.
@@ -469,8 +474,8 @@ void start_sections(TextReader& r, const LineFilter& f) {
     s->reader = &r;
     s->filter = f;
     s->batcher = r.batcher;
-    s->fd = r.fd;
-    s->start = s->line_off = r.pos_off;
+    s->fd = r.source.fd;
+    s->start = s->line_off = at;
     s->end = r.size;
     s->section_bytes = t.section_bytes;
     s->sections = (s->end - s->start + t.section_bytes - 1) / t.section_bytes;
@@ -508,7 +513,7 @@ void start_sections(TextReader& r, const LineFilter& f) {
             s->worker_count = 1;
         }
     }
-    keep_passed(r, &f, r.pos); // lines passed before the sections begin
+    r.buffer.keep_passed(&f); // lines passed before the sections begin
     r.sections = std::move(s);
 }
 
@@ -517,21 +522,21 @@ SeqStatus next_from_sections(TextReader& r, const LineFilter* f, TextLine& line)
     using Outcome = SectionChunk::Outcome;
     for (;;) {
         if (s.reading_in_order) {
-            const SeqStatus got = next_sequential(r, f, line);
+            const SeqStatus got = r.buffer.next(f, line);
             if (got == SeqStatus::line) return got;
             if (got != SeqStatus::boundary) { // the end of the text, or a failure
-                r.stop_off = UINT64_MAX;
+                r.buffer.clear_stop();
                 r.sections.reset();
                 return got;
             }
-            s.line_off = r.pos_off;
+            s.line_off = r.buffer.offset();
             s.reading_in_order = false;
             next_section(s);
             continue;
         }
         if (s.current == s.sections) {
             finish(r);
-            return next_sequential(r, f, line);
+            return r.buffer.next(f, line);
         }
         if (s.chunk == nullptr) {
             s.chunk = take_chunk(s);
@@ -551,8 +556,7 @@ SeqStatus next_from_sections(TextReader& r, const LineFilter* f, TextLine& line)
             return SeqStatus::line;
         }
         if (c.tail_kept_at != kNone) {
-            r.kept.assign(c.bytes + c.tail_kept_at, c.tail_kept_len);
-            r.has_kept = true;
+            r.buffer.carry(std::string_view(c.bytes + c.tail_kept_at, c.tail_kept_len));
         }
         // Read before the chunk is given back: its worker may fill it at once.
         const bool last = c.last;

@@ -9,8 +9,8 @@
 // the rest of it itself, in order.
 #pragma once
 
+#include "text/dos_text_reader.h"
 #include "text/mapped_window.h"
-#include "text/reader_internal.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -32,9 +32,10 @@ unsigned section_workers(const ReaderTuning& tuning);
 // One line handed out, or one batch, in a chunk's bytes.
 struct SectionItem {
     std::uint32_t text_at = 0, text_len = 0; // the line, cleaned; or the batch's bytes
-    std::uint32_t kept_at = 0, kept_len = 0; // its kept line, or the batch's mark; kept_at kNone: none
-    std::uint32_t word_at = 0;               // of the needle in the line (kNone: nowhere); a batch's count
-    std::uint32_t kept_stop = 0;             // of the filter's keep_stop in the kept line
+    std::uint32_t kept_at = 0,
+                  kept_len = 0;  // its kept line, or the batch's mark; kept_at kNone: none
+    std::uint32_t word_at = 0;   // of the needle in the line (kNone: nowhere); a batch's count
+    std::uint32_t kept_stop = 0; // of the filter's keep_stop in the kept line
     bool batch = false;
     bool has_listing_name = false; // "_dir.lst" stands in the line
 };
@@ -59,12 +60,12 @@ struct SectionChunk {
 struct SectionScan {
     std::uint64_t section = UINT64_MAX;
     MappedWindow window;
-    bool located = false;      // first and stop below are known
-    bool whole = true;         // the section's last line ends inside the window
-    bool any_chunk = false;    // a chunk of this section was handed over
-    std::size_t first = 0;     // the first line the section owns, in the window
-    std::size_t stop = 0;      // the first line start after those it owns
-    std::size_t pos = 0;       // the next line to look at
+    bool located = false;       // first and stop below are known
+    bool whole = true;          // the section's last line ends inside the window
+    bool any_chunk = false;     // a chunk of this section was handed over
+    std::size_t first = 0;      // the first line the section owns, in the window
+    std::size_t stop = 0;       // the first line start after those it owns
+    std::size_t pos = 0;        // the next line to look at
     std::size_t batch_from = 0; // in the chunk: where the open batch's bytes start
     bool batch_open = false;
     BatchScratch scratch;
@@ -108,12 +109,12 @@ struct SectionReader {
     unsigned running = 0;      // threads started
 
     // The reader's side.
-    std::uint64_t current = 0;         // the section being handed out
-    SectionChunk* chunk = nullptr;     // its chunk in hand
-    std::size_t next_item = 0;         // in that chunk
-    bool section_begun = false;        // a chunk of the current section was taken
-    std::uint64_t line_off = 0;        // where the current section's first line starts
-    bool reading_in_order = false;     // the reader reads the current section itself
+    std::uint64_t current = 0;     // the section being handed out
+    SectionChunk* chunk = nullptr; // its chunk in hand
+    std::size_t next_item = 0;     // in that chunk
+    bool section_begun = false;    // a chunk of the current section was taken
+    std::uint64_t line_off = 0;    // where the current section's first line starts
+    bool reading_in_order = false; // the reader reads the current section itself
 
     SectionReader() = default;
     SectionReader(const SectionReader&) = delete;

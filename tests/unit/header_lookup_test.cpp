@@ -88,8 +88,7 @@ TEST(HeaderLookup, TheLastHeaderBeforeAMatchNamesItsDirectory) {
         const std::size_t block = orvdex::kReadBlock;
         for (std::size_t section : c.listing.size() < 65536
                                        ? std::vector<std::size_t>{1, 5, 64, 4096}
-                                       : std::vector<std::size_t>{4096, block, block - 3})
-        {
+                                       : std::vector<std::size_t>{4096, block, block - 3}) {
             tunings.push_back(in_process::tiny_sections(section));
             tunings.push_back(in_process::tiny_chunks(section));
         }

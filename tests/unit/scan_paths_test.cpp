@@ -24,10 +24,10 @@ void expect_same(const std::vector<std::string>& args, const std::string& what,
         others.push_back(in_process::tiny_chunks(section));
     }
     for (const orvdex::ReaderTuning& t : others) {
-        const std::string how = what + (t.threads == 1       ? " in small chunks"
+        const std::string how = what + (t.threads == 1         ? " in small chunks"
                                         : t.parallel_from == 0 ? " in sections"
-                                        : t.line_by_line     ? " line by line"
-                                                             : "");
+                                        : t.line_by_line       ? " line by line"
+                                                               : "");
         const in_process::Outcome fast = in_process::run(args, t);
         EXPECT_EQ(fast.result, plain.result) << how;
         EXPECT_EQ(fast.err, plain.err) << how;

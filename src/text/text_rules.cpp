@@ -1,0 +1,53 @@
+#include "text/text_rules.h"
+
+#include "text/line_filter.h"
+
+#include <cstring>
+
+namespace orvdex {
+
+std::size_t strip_carriage_returns(char* s, std::size_t n) {
+    char* w = static_cast<char*>(std::memchr(s, '\r', n));
+    if (w == nullptr) return n;
+    char* r = w + 1;
+    char* e = s + n;
+    while (r < e) {
+        char* cr = static_cast<char*>(std::memchr(r, '\r', static_cast<std::size_t>(e - r)));
+        char* stop = cr != nullptr ? cr : e;
+        std::size_t len = static_cast<std::size_t>(stop - r);
+        std::memmove(w, r, len);
+        w += len;
+        r = stop + 1;
+    }
+    return static_cast<std::size_t>(w - s);
+}
+
+std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z) {
+    ctrl_z = false;
+    if (const void* z = std::memchr(s, kCtrlZ, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(z) - s);
+        ctrl_z = true;
+    }
+    if (n > 0 && s[n - 1] == '\r' && std::memchr(s, '\r', n - 1) == nullptr) return n - 1;
+    return strip_carriage_returns(s, n);
+}
+
+bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,
+                        std::size_t& at, std::size_t& len) {
+    if (prefix.size() != 2 || from >= to) return false;
+    at = find_last_prefixed_line(s, from, to, prefix);
+    if (at == std::string_view::npos) return false;
+    // A mapped file's bytes may change under the search: its newline may be gone.
+    const void* nl = std::memchr(s + at, '\n', to - at);
+    if (nl == nullptr) return false;
+    len = static_cast<std::size_t>(static_cast<const char*>(nl) - (s + at));
+    if (len > 0 && s[at + len - 1] == '\r') --len;
+    return true;
+}
+
+std::size_t line_start(const char* s, std::size_t from, std::size_t at) {
+    const char* before = static_cast<const char*>(::memrchr(s + from, '\n', at - from));
+    return before == nullptr ? from : static_cast<std::size_t>(before - s) + 1;
+}
+
+} // namespace orvdex
