@@ -47,8 +47,11 @@ struct ReaderTuning {
     // Look at every line, one at a time, with neither the vector filter nor
     // sections: the measure the fast paths are tested against.
     bool plain = false;
-    // Regular files with at least this much left to read when a filtered read
-    // begins are read in sections of section_bytes, on up to `threads` threads.
+    // Regular files with at least sections_from left to read when a filtered
+    // read begins are read in sections of section_bytes, mapped; from
+    // parallel_from on, by up to `threads` workers. (Below 1 MiB a mapping
+    // costs more than the copy it saves.)
+    std::uint64_t sections_from = std::uint64_t{1} << 20;
     std::uint64_t parallel_from = std::uint64_t{32} << 20;
     // 4 MiB: a window of the file mapped at once costs less per byte than
     // smaller ones; what a section makes goes out in chunks of chunk_bytes.

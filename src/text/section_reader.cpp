@@ -212,6 +212,13 @@ void fill(void* arg) {
             const void* nl = std::memchr(d + stop, '\n', sc.window.size - stop);
             if (nl != nullptr) {
                 stop = static_cast<std::size_t>(static_cast<const char*>(nl) - d) + 1;
+                // Only the line that crosses b can be longer than a line may
+                // be: the reader reads it, and applies the limit.
+                const std::size_t last = line_start(d, first, stop - 1);
+                if (stop - 1 - last > kMaxLine) {
+                    stop = last;
+                    sc.whole = false;
+                }
             } else { // the last line is longer than was mapped, or the file ends inside it
                 stop = line_start(d, first, stop - 1);
                 sc.whole = false;
@@ -461,8 +468,10 @@ void start_sections(TextReader& r, const LineFilter& f) {
     const ReaderTuning& t = r.tuning;
     const std::uint64_t at = r.buffer.offset();
     if (t.plain || !r.source.positioned || r.buffer.input_done() || r.buffer.has_stop()) return;
-    if (r.size <= at || r.size - at < t.parallel_from || t.section_bytes == 0) return;
-    const unsigned count = section_workers(t);
+    const std::uint64_t left = r.size > at ? r.size - at : 0;
+    if (left == 0 || (left < t.sections_from && left < t.parallel_from) || t.section_bytes == 0)
+        return;
+    const unsigned count = left < t.parallel_from ? 1 : section_workers(t);
     // Memory that cannot be had here means reading in order, never a failure:
     // the run's handler for memory running out stands aside meanwhile.
     struct HandlerAside {
@@ -477,8 +486,9 @@ void start_sections(TextReader& r, const LineFilter& f) {
     s->fd = r.source.fd;
     s->start = s->line_off = at;
     s->end = r.size;
-    s->section_bytes = t.section_bytes;
-    s->sections = (s->end - s->start + t.section_bytes - 1) / t.section_bytes;
+    // No line inside a section is then longer than a line may be.
+    s->section_bytes = t.section_bytes < kMaxLine ? t.section_bytes : kMaxLine;
+    s->sections = (s->end - s->start + s->section_bytes - 1) / s->section_bytes;
     s->chunk_bytes = t.chunk_bytes > 64 ? t.chunk_bytes : 64;
     s->chunk_items = s->chunk_bytes / 64 > 4 ? s->chunk_bytes / 64 : 4;
     const std::size_t chunks = std::size_t{count} * kChunksPerWorker;
