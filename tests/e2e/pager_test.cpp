@@ -252,6 +252,44 @@ TEST(Pager, EachPromptTakesOneCharacter) {
     EXPECT_EQ(got.size(), hits(0, 200).size() + 8 * kPrompt.size());
 }
 
+// The listing is cut short while the run waits at a prompt, large enough to
+// be read in mapped sections with the sections past the cut not yet read:
+// the run goes on to the new end, with no crash and nothing from past it.
+TEST(Pager, AListingCutShortWhileTheRunWaitsAtAPrompt) {
+    e2e::TempDir dir;
+    std::string text = listing(30);
+    // Lines that hold the word outside their names: every one is handed on.
+    std::string filler = entry("x");
+    filler.replace(filler.find("orvel"), 5, "offel");
+    filler += "\n";
+    while (text.size() < (std::size_t{40} << 20))
+        text += filler;
+    const std::size_t cut = text.size() / 2 - (text.size() / 2 - 5) % filler.size();
+    for (int i = 30; i < 35; ++i)
+        text += entry(numbered(i)) + "\n";
+    const std::string lst = dir.write("lst", text);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        exec_paged_search(lst);
+    }
+    close(in[0]);
+    close(out[1]);
+    std::string got = read_prompts(out[0], 1);
+    ASSERT_EQ(truncate(lst.c_str(), static_cast<off_t>(cut)), 0);
+    close(in[1]); // every prompt from now on is satisfied
+    got += read_for(out[0], 10000);
+    close(out[0]);
+    EXPECT_EQ(got, hits(0, 23) + kPrompt + hits(23, 30));
+    EXPECT_EQ(wait_exit(pid), 30);
+}
+
 TEST(PagerOnATerminal, PagesItsScreen) {
     e2e::TempDir dir;
     const std::string lst = dir.write("lst", listing(30));
