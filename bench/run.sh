@@ -6,7 +6,7 @@
 #   bench/run.sh                      # every section; RUNS=5 by default
 #   bench/run.sh startup compressed   # only these sections
 #
-# Sections: main (the 1 GB listings, memory), reader (the dense listing in
+# Sections: main (the 1 GB listings, peak private and file memory), reader (the dense listing in
 # both page-cache states, wall and CPU time, 1, 2 and all cores, against rg -F
 # and a pread floor program), startup (whole runs on a one-line
 # listing and on a 12 MB catalogue against grep -F), compressed (a 100 MB
@@ -278,26 +278,30 @@ for w in "$RARE" "$COMMON"; do
 done
 row 'orvdex "" (every entry)' "<= 0.25" "$SLOW_RUNS" "$B $O ''" "awk" "mawk -v s= '$AWK_PROG' $data/big.lst"
 
+g++ -O2 -std=c++20 bench/peak_memory.cpp -o build-bench/peak_memory
 ON_CORES=
-rss() { # the worst peak resident memory, in KiB, over the modes on one listing and INDEX
-    local lst=$1 idx=$2 worst=0 k mode
-    for mode in plain x o every; do
+mem() { # the worst peaks, in KiB, over the modes on one listing and INDEX: "private file"
+    local lst=$1 idx=$2 anon=0 file=0 a f mode
+    for mode in plain short x o every; do
         case $mode in
         plain) set -- "$COMMON" ;;
+        short) set -- -s "$COMMON" ;;
         x) set -- -x "$COMMON" ;;
         o) set -- -o "$COMMON" ;;
         every) set -- "" ;;
         esac
-        ORVEL_LST=$lst ORVEL_IDX=$idx /usr/bin/time -v -o "$data/rss" $ON_CORES "$ORVDEX" "$@" >/dev/null 2>&1 || true
-        k=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$data/rss")
-        [ "$k" -gt "$worst" ] && worst=$k
+        read -r a f < <(ORVEL_LST=$lst ORVEL_IDX=$idx build-bench/peak_memory $ON_CORES "$ORVDEX" "$@")
+        [ "$a" -gt "$anon" ] && anon=$a
+        [ "$f" -gt "$file" ] && file=$f
     done
-    echo "$worst"
+    echo "$anon KiB private, $file KiB of file pages"
 }
-printf '\npeak resident memory of orvdex (worst of search, -x, -o, every entry; target <= 16384 KiB, the same at every size; files under 32 MiB are read on one thread):\n'
-printf '  %s KiB at %s MB; %s KiB at %s MB; %s KiB at %s MB; %s KiB at %s MB (dense); %s KiB at %s MB (dense, on 2 cores)\n' \
-    "$(rss "$data/small.lst" "$data/small.idx")" "$(($(stat -c %s "$data/small.lst") / 1000000))" \
-    "$(rss "$data/medium.lst" "$data/medium.idx")" "$(($(stat -c %s "$data/medium.lst") / 1000000))" \
-    "$(rss "$data/big.lst" "$data/big.idx")" "$(($(stat -c %s "$data/big.lst") / 1000000))" \
-    "$(rss "$DENSE" "$DIDX")" "$(($(stat -c %s "$DENSE") / 1000000))" \
-    "$(ON_CORES="taskset -c 0,1" rss "$DENSE" "$DIDX")" "$(($(stat -c %s "$DENSE") / 1000000))"
+printf '
+peak memory of orvdex, sampled every 200 us (worst of search, -s, -x, -o, every entry; targets: private <= 16384 KiB, mapped file pages and the binary <= 65536 KiB):\n'
+printf '  %s MB: %s\n' \
+    "$(($(stat -c %s "$data/small.lst") / 1000000))" "$(mem "$data/small.lst" "$data/small.idx")" \
+    "$(($(stat -c %s "$data/medium.lst") / 1000000))" "$(mem "$data/medium.lst" "$data/medium.idx")" \
+    "$(($(stat -c %s "$data/big.lst") / 1000000))" "$(mem "$data/big.lst" "$data/big.idx")" \
+    "$(($(stat -c %s "$DENSE") / 1000000)) (dense)" "$(mem "$DENSE" "$DIDX")" \
+    "$(($(stat -c %s "$DENSE") / 1000000)) (dense, 2 cores)" "$(ON_CORES="taskset -c 0,1" mem "$DENSE" "$DIDX")" \
+    "$(($(stat -c %s "$DENSE") / 1000000)) (dense, 1 core)" "$(ON_CORES="taskset -c 0" mem "$DENSE" "$DIDX")"
