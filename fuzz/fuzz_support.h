@@ -12,12 +12,14 @@ using in_process::Outcome;
 using in_process::run;
 
 // The plain reading, the default one, every stretch line by line, and sections
-// of a size the input picks: false when they answer differently.
+// of a size the input picks, on workers and by the reader alone in small
+// chunks: false when they answer differently.
 inline bool same_every_way(const std::vector<std::string>& words, std::size_t section) {
     const Outcome plain = run(words, in_process::plain_reading());
     return plain == run(words, orvdex::ReaderTuning{}) &&
            plain == run(words, in_process::line_by_line()) &&
-           plain == run(words, in_process::tiny_sections(section));
+           plain == run(words, in_process::tiny_sections(section)) &&
+           plain == run(words, in_process::tiny_chunks(section));
 }
 
 // Splits off the text up to the next newline.
