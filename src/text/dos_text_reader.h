@@ -35,7 +35,9 @@ enum class Take { taken, hand_out, no_room };
 // line, writing what it makes of it to out[0, room) (`used` bytes), or has it
 // handed out as it is. `no_room`: the bytes do not fit; it is asked again with
 // more. A line is taken only when what was read before the section cannot
-// change what is made of it. Runs on the workers' threads at once.
+// change what is made of it. A batch with a mark ends the kept line carried
+// into the section; without one it waits for the next line handed out. Runs
+// on the workers' threads at once.
 struct LineBatcher {
     const void* context = nullptr;
     Take (*take)(const void* context, BatchScratch& scratch, const TextLine& line, char* out,
@@ -95,8 +97,8 @@ void text_reader_attach(TextReader& reader, int fd, const char* path,
 // The descriptor it reads, -1 when none.
 int text_reader_fd(const TextReader& reader);
 
-// Lets sections be read with this batcher (nullptr: none), from the next
-// filtered read on; it must outlive the reading.
+// Lets sections be read with this batcher (nullptr: none); set before the
+// first filtered read, and alive as long as the reader.
 void text_reader_set_batcher(TextReader& reader, const LineBatcher* batcher);
 
 // The next line, or with a filter (not null, needle not empty) the next line

@@ -437,7 +437,9 @@ void hand_out_item(TextReader& r, const SectionChunk& c, const SectionItem& it, 
         line.batch_count = it.word_at;
         line.has_mark = has_kept;
         line.mark = kept;
-        r.buffer.drop_carried(); // the lines taken came after it
+        // A mark comes from the section itself, after any line carried into
+        // it; without one, the carried line waits for the next line handed out.
+        if (has_kept) r.buffer.drop_carried();
         return;
     }
     line.text = text;
