@@ -222,13 +222,16 @@ std::string unix_ends(std::string s) {
     return s;
 }
 
-TEST(Pager, EachPromptTakesOneCharacter) {
-    e2e::TempDir dir;
-    const std::string lst = dir.write("lst", listing(200));
+// `orvdex -p f` on the listing, its standard input and output pipes of ours.
+struct Piped {
+    pid_t pid = -1;
+    int in = -1, out = -1;
+};
+
+Piped start_paged_search(const std::string& lst) {
     int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
+    if (pipe(in) != 0 || pipe(out) != 0) return {};
+    const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
@@ -238,17 +241,25 @@ TEST(Pager, EachPromptTakesOneCharacter) {
     }
     close(in[0]);
     close(out[1]);
+    return {pid, in[1], out[0]};
+}
+
+TEST(Pager, EachPromptTakesOneCharacter) {
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", listing(200));
+    const Piped run = start_paged_search(lst);
+    ASSERT_GE(run.pid, 0);
     // "abc" and Enter at the first prompt satisfy it and the next three.
-    ASSERT_EQ(write(in[1], "abc\n", 4), 4);
-    std::string got = read_prompts(out[0], 5);
+    ASSERT_EQ(write(run.in, "abc\n", 4), 4);
+    std::string got = read_prompts(run.out, 5);
     EXPECT_EQ(got, hits(0, 23) + kPrompt + hits(23, 46) + kPrompt + hits(46, 69) + kPrompt +
                        hits(69, 92) + kPrompt + hits(92, 115) + kPrompt);
-    got += read_for(out[0], 300);
-    EXPECT_TRUE(still_running(pid)) << "the fifth prompt should wait";
-    close(in[1]); // end of input satisfies every prompt at once
-    got += read_for(out[0], 5000);
-    close(out[0]);
-    EXPECT_EQ(wait_exit(pid), 200);
+    got += read_for(run.out, 300);
+    EXPECT_TRUE(still_running(run.pid)) << "the fifth prompt should wait";
+    close(run.in); // end of input satisfies every prompt at once
+    got += read_for(run.out, 5000);
+    close(run.out);
+    EXPECT_EQ(wait_exit(run.pid), 200);
     EXPECT_EQ(got.size(), hits(0, 200).size() + 8 * kPrompt.size());
 }
 
@@ -268,26 +279,15 @@ TEST(Pager, AListingCutShortWhileTheRunWaitsAtAPrompt) {
     for (int i = 30; i < 35; ++i)
         text += entry(numbered(i)) + "\n";
     const std::string lst = dir.write("lst", text);
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        exec_paged_search(lst);
-    }
-    close(in[0]);
-    close(out[1]);
-    std::string got = read_prompts(out[0], 1);
+    const Piped run = start_paged_search(lst);
+    ASSERT_GE(run.pid, 0);
+    std::string got = read_prompts(run.out, 1);
     ASSERT_EQ(truncate(lst.c_str(), static_cast<off_t>(cut)), 0);
-    close(in[1]); // every prompt from now on is satisfied
-    got += read_for(out[0], 10000);
-    close(out[0]);
+    close(run.in); // every prompt from now on is satisfied
+    got += read_for(run.out, 10000);
+    close(run.out);
     EXPECT_EQ(got, hits(0, 23) + kPrompt + hits(23, 30));
-    EXPECT_EQ(wait_exit(pid), 30);
+    EXPECT_EQ(wait_exit(run.pid), 30);
 }
 
 TEST(PagerOnATerminal, PagesItsScreen) {
