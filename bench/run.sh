@@ -211,6 +211,12 @@ HEADERS=$data/dense.headers.lst STRAY=$data/dense.cr.lst
 # A gzip copy of the dense listing, as an archive might publish it.
 [ -s "$data/dense.lst.gz" ] || gzip -c "$DENSE" >"$data/dense.lst.gz"
 GZ=$data/dense.lst.gz
+# Every file in the same page-cache state, read back from disk: a file the
+# script has just written would be timed in another.
+for f in "$DENSE" "$DIDX" "$HEADERS" "$STRAY" "$data/big.lst" "$data/big.idx" "$data/medium.lst" \
+    "$data/medium.idx" "$data/small.lst" "$data/small.idx"; do
+    read_back "$f"
+done
 
 # Crafted words: each next to a word of the same length that occurs nowhere.
 crafted() { # name bytes-of-a-line-of-a
