@@ -304,10 +304,10 @@ mem() { # the worst peaks, in KiB, over the modes on one listing and INDEX: "pri
 }
 printf '
 peak memory of orvdex, sampled every 200 us (worst of search, -s, -x, -o, every entry; targets: private <= 16384 KiB, mapped file pages and the binary <= 65536 KiB):\n'
-printf '  %s MB: %s\n' \
-    "$(($(stat -c %s "$data/small.lst") / 1000000))" "$(mem "$data/small.lst" "$data/small.idx")" \
-    "$(($(stat -c %s "$data/medium.lst") / 1000000))" "$(mem "$data/medium.lst" "$data/medium.idx")" \
-    "$(($(stat -c %s "$data/big.lst") / 1000000))" "$(mem "$data/big.lst" "$data/big.idx")" \
-    "$(($(stat -c %s "$DENSE") / 1000000)) (dense)" "$(mem "$DENSE" "$DIDX")" \
-    "$(($(stat -c %s "$DENSE") / 1000000)) (dense, 2 cores)" "$(ON_CORES="taskset -c 0,1" mem "$DENSE" "$DIDX")" \
-    "$(($(stat -c %s "$DENSE") / 1000000)) (dense, 1 core)" "$(ON_CORES="taskset -c 0" mem "$DENSE" "$DIDX")"
+printf '  %s: %s\n' \
+    "$(($(stat -c %s "$data/small.lst") / 1000000)) MB" "$(mem "$data/small.lst" "$data/small.idx")" \
+    "$(($(stat -c %s "$data/medium.lst") / 1000000)) MB" "$(mem "$data/medium.lst" "$data/medium.idx")" \
+    "$(($(stat -c %s "$data/big.lst") / 1000000)) MB" "$(mem "$data/big.lst" "$data/big.idx")" \
+    "$(($(stat -c %s "$DENSE") / 1000000)) MB (dense)" "$(mem "$DENSE" "$DIDX")" \
+    "$(($(stat -c %s "$DENSE") / 1000000)) MB (dense, 2 cores)" "$(ON_CORES="taskset -c 0,1" mem "$DENSE" "$DIDX")" \
+    "$(($(stat -c %s "$DENSE") / 1000000)) MB (dense, 1 core)" "$(ON_CORES="taskset -c 0" mem "$DENSE" "$DIDX")"
