@@ -8,15 +8,13 @@
 #include "lookup/listing_scan.h"
 #include "output/diagnostics.h"
 #include "output/pager.h"
+#include "platform/system.h"
 #include "text/section_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
 namespace orvdex {
 
@@ -33,18 +31,6 @@ void out_of_memory() {
     if (g_out != nullptr) out_flush(*g_out);
     err_printf("orvdex: out of memory\n");
     std::_Exit(255);
-}
-
-// A closed standard stream would hand its number to the next file opened, and
-// the listing would be read as standard input or be written to as output.
-void hold_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // Standard output opened read-only: results fail loudly rather than vanish.
-        int flags = fd == STDERR_FILENO ? O_WRONLY : O_RDONLY;
-        int got = ::open("/dev/null", flags);
-        if (got >= 0 && got != fd) ::close(got);
-    }
 }
 
 std::int64_t run_mode(RunState& st, int argc, char* argv[]) {

@@ -1,23 +1,16 @@
 #include "output/diagnostics.h"
 
-#include <cerrno>
+#include "platform/system.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace orvdex {
 
 void err_bytes(std::string_view text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return; // nowhere left to report it
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    // A failure here has nowhere left to be reported.
+    (void)write_all(kStderrFd, text.data(), text.size());
 }
 
 std::string one_line(std::string_view text) {

@@ -2,11 +2,7 @@
 
 #include "cli/run_state.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/system.h"
 
 namespace orvdex {
 
@@ -17,10 +13,10 @@ bool screen_known(const Screen& s) {
 void read_screen_size(RunState& st) {
     st.screen = Screen{};
     if (!st.paging || !st.out.to_terminal) return;
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
-    st.screen.rows = ws.ws_row;
-    st.screen.cols = ws.ws_col;
+    int rows = 0, cols = 0;
+    if (!terminal_size(kStdoutFd, rows, cols)) return;
+    st.screen.rows = rows;
+    st.screen.cols = cols;
 }
 
 std::size_t display_width(std::string_view text) {
@@ -67,29 +63,15 @@ bool copy_rule_due(std::int64_t& page_lines, bool paging, std::int64_t rows, con
 }
 
 PromptInput::~PromptInput() {
-    if (owned_) ::close(fd_);
+    if (owned_) close_file(fd_);
 }
-
-namespace {
-
-bool same_file(int fd, const struct stat& other) {
-    struct stat st;
-    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == other.st_dev &&
-           st.st_ino == other.st_ino;
-}
-
-} // namespace
 
 void PromptInput::choose(int listing_fd, int index_fd) {
-    struct stat in;
     // A regular file opened again reads from its own offset: no byte of the
     // data is taken from it.
-    if (::fstat(STDIN_FILENO, &in) != 0 || S_ISREG(in.st_mode)) return;
-    if (!same_file(listing_fd, in) && !same_file(index_fd, in)) return;
-    int tty;
-    do {
-        tty = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (tty < 0 && errno == EINTR);
+    if (is_regular_file(kStdinFd)) return;
+    if (!same_file(listing_fd, kStdinFd) && !same_file(index_fd, kStdinFd)) return;
+    const int tty = open_terminal_for_keys();
     fd_ = tty;
     owned_ = tty >= 0;
 }
@@ -98,8 +80,7 @@ void PromptInput::wait_for_key() const {
     if (fd_ < 0) return;
     char c;
     // End of input, or an error, counts as the character.
-    while (::read(fd_, &c, 1) < 0 && errno == EINTR) {
-    }
+    (void)read_once(fd_, &c, 1, false, 0);
 }
 
 void pause_prompt(RunState& st) {

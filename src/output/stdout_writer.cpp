@@ -1,25 +1,18 @@
 #include "output/stdout_writer.h"
 
+#include "platform/system.h"
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace orvdex {
 
 namespace {
 
-void write_all(StdoutWriter& out, const char* p, std::size_t left) {
-    while (left > 0 && !out.failed) {
-        ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            out.failed = true;
-            out.error = n < 0 ? errno : EIO;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+void write_through(StdoutWriter& out, const char* p, std::size_t n) {
+    if (out.failed || orvdex::write_all(kStdoutFd, p, n)) return;
+    out.failed = true;
+    out.error = errno;
 }
 
 void through_if_terminal(StdoutWriter& out) {
@@ -29,13 +22,13 @@ void through_if_terminal(StdoutWriter& out) {
 } // namespace
 
 void writer_init(StdoutWriter& out) {
-    out.to_terminal = ::isatty(STDOUT_FILENO) == 1;
+    out.to_terminal = is_terminal(kStdoutFd);
     if (!out.buf) out.buf = std::make_unique_for_overwrite<char[]>(kOutputBlock);
     out.len = 0;
 }
 
 void out_flush(StdoutWriter& out) {
-    write_all(out, out.buf.get(), out.len);
+    write_through(out, out.buf.get(), out.len);
     out.len = 0;
 }
 
@@ -44,7 +37,7 @@ void out_bytes(StdoutWriter& out, std::string_view text) {
     if (text.size() > kOutputBlock - out.len) {
         out_flush(out);
         if (text.size() >= kOutputBlock) {
-            write_all(out, text.data(), text.size());
+            write_through(out, text.data(), text.size());
             return;
         }
     }

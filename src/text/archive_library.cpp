@@ -1,8 +1,7 @@
 #include "text/archive_library.h"
 
 #include "output/diagnostics.h"
-
-#include <dlfcn.h>
+#include "platform/system.h"
 
 namespace orvdex {
 
@@ -21,7 +20,7 @@ struct Loaded {
 };
 
 template <typename F> bool find(void* handle, const char* name, F& to) {
-    void* sym = ::dlsym(handle, name);
+    void* sym = library_function(handle, name);
     to = reinterpret_cast<F>(sym);
     return sym != nullptr;
 }
@@ -30,10 +29,10 @@ Loaded load() {
     Loaded l;
     const std::string intro =
         "reading zip and compress (.Z) copies needs " ORVDEX_ARCHIVE_LIBRARY ", which ";
-    void* h = ::dlopen(ORVDEX_ARCHIVE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void* h = load_library(ORVDEX_ARCHIVE_LIBRARY, reason);
     if (h == nullptr) {
-        const char* reason = ::dlerror();
-        l.why = intro + "cannot be loaded (" + one_line(reason != nullptr ? reason : "") + ")";
+        l.why = intro + "cannot be loaded (" + one_line(reason) + ")";
         return l;
     }
     ArchiveLibrary& a = l.api;

@@ -5,9 +5,6 @@
 #include "text/section_reader.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvdex {
 
@@ -15,10 +12,10 @@ namespace {
 
 // A compressed copy is known by its first bytes. On a file that cannot be read
 // at an offset they are read here, and go to the text or to the decoder.
-void look_for_packing(TextReader& r, off_t here) {
+void look_for_packing(TextReader& r, std::uint64_t here) {
     TextSource& src = r.source;
     char head[kMagicBytes];
-    const std::uint64_t from = src.positioned ? static_cast<std::uint64_t>(here) : 0;
+    const std::uint64_t from = src.positioned ? here : 0;
     std::size_t n = 0;
     if (!read_full(src.fd, head, sizeof head, src.positioned, from, n)) {
         r.buffer.fail(errno);
@@ -45,43 +42,32 @@ TextReader::TextReader() = default;
 
 TextReader::~TextReader() {
     sections.reset(); // its threads read the descriptor
-    if (source.fd >= 0) ::close(source.fd);
+    if (source.fd >= 0) close_file(source.fd);
 }
 
 void text_reader_attach(TextReader& r, int fd, const char* path, const ReaderTuning& tuning) {
     r.sections.reset();
     r.sections_decided = false;
     TextSource& src = r.source;
-    if (src.fd >= 0) ::close(src.fd);
+    if (src.fd >= 0) close_file(src.fd);
     src.fd = fd;
     src.path = path;
     src.packed.reset();
     src.failure.clear();
     r.tuning = tuning;
-    struct stat st;
-    const bool regular = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
-    r.size = regular && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const FileFacts facts = file_facts(fd);
+    r.size = facts.size;
     // Read from where the descriptor stands.
-    const off_t here = regular ? ::lseek(fd, 0, SEEK_CUR) : -1;
-    src.positioned = here >= 0;
-    r.buffer.restart(src, src.positioned ? static_cast<std::uint64_t>(here) : 0);
+    src.positioned = facts.positioned;
+    r.buffer.restart(src, facts.offset);
     r.buffer.forget_carried();
     r.buffer.clear_stop();
-    look_for_packing(r, here);
+    look_for_packing(r, facts.offset);
 }
 
 bool text_reader_open(TextReader& reader, const char* path, const ReaderTuning& tuning) {
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_for_reading(path);
     if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
     text_reader_attach(reader, fd, path, tuning);
     return true;
 }

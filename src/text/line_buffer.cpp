@@ -150,7 +150,7 @@ bool LineBuffer::refill(const LineFilter* f) {
     const std::size_t n = static_cast<std::size_t>(got);
     end_ += n;
     end_off_ += n;
-    const char* last_nl = static_cast<const char*>(::memrchr(buf_ + at, '\n', n));
+    const char* last_nl = find_last_byte(buf_ + at, '\n', n);
     if (last_nl == nullptr) { // still one unfinished line
         if (end_ - pos_ <= kMaxLine) return true;
         if (!clean_tail()) return end_ - pos_ <= kMaxLine;

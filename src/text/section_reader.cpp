@@ -4,8 +4,6 @@
 
 #include <cstring>
 #include <new>
-#include <sched.h>
-#include <thread>
 
 namespace orvdex {
 
@@ -14,19 +12,6 @@ namespace {
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::size_t kAfter = std::size_t{16}
                                << 10; // mapped after a section, for the end of its last line
-
-// The cores this process may run on, not those the machine has: under a CPU
-// set of 2, more workers would only take turns. Asked once a process.
-unsigned usable_cores() {
-    static const unsigned cores = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) == 0)
-            return static_cast<unsigned>(CPU_COUNT(&set));
-        return std::thread::hardware_concurrency();
-    }();
-    return cores;
-}
 
 std::uint64_t section_begin(const SectionReader& s, std::uint64_t k) {
     return s.start + k * s.section_bytes;

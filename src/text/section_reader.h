@@ -9,8 +9,8 @@
 // the rest of it itself, in order.
 #pragma once
 
+#include "platform/system.h"
 #include "text/dos_text_reader.h"
-#include "text/mapped_window.h"
 
 #include <condition_variable>
 #include <cstdint>

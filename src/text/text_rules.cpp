@@ -1,5 +1,6 @@
 #include "text/text_rules.h"
 
+#include "platform/system.h"
 #include "text/line_filter.h"
 
 #include <cstring>
@@ -46,7 +47,7 @@ bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::st
 }
 
 std::size_t line_start(const char* s, std::size_t from, std::size_t at) {
-    const char* before = static_cast<const char*>(::memrchr(s + from, '\n', at - from));
+    const char* before = find_last_byte(s + from, '\n', at - from);
     return before == nullptr ? from : static_cast<std::size_t>(before - s) + 1;
 }
 

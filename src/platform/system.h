@@ -1,0 +1,89 @@
+// The calls that differ from one operating system to another, behind this one
+// header: each system has its own file (system_posix.cpp for Linux and the
+// like), and nothing else in src/ asks which system it runs on. Descriptors
+// are the C runtime's small integers; errors are left in errno.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvdex {
+
+inline constexpr int kStdinFd = 0;
+inline constexpr int kStdoutFd = 1;
+inline constexpr int kStderrFd = 2;
+
+// Files.
+
+// Opens a file for reading, in binary and not inherited by other programs;
+// -1 when it cannot be opened or is a directory (errno EISDIR).
+int open_for_reading(const char* path);
+void close_file(int fd);
+
+struct FileFacts {
+    bool regular = false;    // a regular file, whose size is `size`
+    bool positioned = false; // readable at offsets (a regular file or a block device)
+    std::uint64_t size = 0;
+    std::uint64_t offset = 0; // where the descriptor stands, when positioned
+};
+FileFacts file_facts(int fd);
+
+// Whether fd is a regular file; whether both name the same file.
+bool is_regular_file(int fd);
+bool same_file(int a, int b);
+
+// One read of up to n bytes, at `off` or where the descriptor stands: how
+// many, 0 at the end, -1 on an error. Retried when a signal interrupts it.
+long read_once(int fd, char* to, std::size_t n, bool positioned, std::uint64_t off);
+// Writes all n bytes; false on an error, which is in errno.
+bool write_all(int fd, const char* p, std::size_t n);
+
+// Terminals.
+
+bool is_terminal(int fd);
+// The rows and columns of the terminal fd shows; false when unknown.
+bool terminal_size(int fd, int& rows, int& cols);
+// The controlling terminal, opened to read keys from; -1 when there is none.
+int open_terminal_for_keys();
+// A closed standard stream would hand its number to the next file opened:
+// each closed one is opened on the null device.
+void hold_standard_streams();
+
+// The process.
+
+// The cores this process may run on, not those the machine has. Asked once.
+unsigned usable_cores();
+
+// A library loaded at run time, and one of its functions; nullptr with the
+// loader's reason in `why`.
+void* load_library(const char* name, std::string& why);
+void* library_function(void* library, const char* name);
+
+// Memory.
+
+// The last byte c in s[0, n), or nullptr.
+const char* find_last_byte(const char* s, char c, std::size_t n);
+
+// A stretch of a regular file mapped for reading in place. A page of it that
+// cannot be had (the file was cut short under it, or its disk fails) faults;
+// inside run_guarded that ends the guarded work instead of the run.
+struct MappedWindow {
+    char* bytes = nullptr; // the file's bytes from `offset`, nullptr: none
+    std::size_t size = 0;
+    std::uint64_t offset = 0; // a page boundary
+};
+
+// Maps [from, to) of fd, from the page boundary at or before `from`; false
+// (nothing mapped) when the file cannot be mapped. The pages are private and
+// writable: a change made to them stays in this process.
+bool map_window(MappedWindow& window, int fd, std::uint64_t from, std::uint64_t to);
+void unmap_window(MappedWindow& window);
+
+// Runs work(arg); false when a mapped page could not be read on the way,
+// which ends the work where it was. The work must leave nothing behind that
+// needs undoing (no lock held, no object with a destructor) while it reads
+// mapped bytes.
+bool run_guarded(void (*work)(void* arg), void* arg);
+
+} // namespace orvdex

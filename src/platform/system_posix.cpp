@@ -1,0 +1,204 @@
+// The system calls of Linux and the systems like it.
+#include "platform/system.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvdex {
+
+int open_for_reading(const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+void close_file(int fd) {
+    ::close(fd);
+}
+
+FileFacts file_facts(int fd) {
+    FileFacts f;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) return f;
+    f.regular = S_ISREG(st.st_mode);
+    f.size = f.regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    f.positioned = here >= 0;
+    f.offset = f.positioned ? static_cast<std::uint64_t>(here) : 0;
+    return f;
+}
+
+bool is_regular_file(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool same_file(int a, int b) {
+    struct stat sa, sb;
+    return a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+long read_once(int fd, char* to, std::size_t n, bool positioned, std::uint64_t off) {
+    ssize_t got;
+    do {
+        got = positioned ? ::pread(fd, to, n, static_cast<off_t>(off)) : ::read(fd, to, n);
+    } while (got < 0 && errno == EINTR);
+    return static_cast<long>(got);
+}
+
+bool write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool is_terminal(int fd) {
+    return ::isatty(fd) == 1;
+}
+
+bool terminal_size(int fd, int& rows, int& cols) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+    return true;
+}
+
+int open_terminal_for_keys() {
+    int tty;
+    do {
+        tty = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (tty < 0 && errno == EINTR);
+    return tty;
+}
+
+void hold_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Standard output opened read-only: results fail loudly rather than vanish.
+        const int flags = fd == kStderrFd ? O_WRONLY : O_RDONLY;
+        const int got = ::open("/dev/null", flags);
+        if (got >= 0 && got != fd) ::close(got);
+    }
+}
+
+unsigned usable_cores() {
+    // Under a CPU set of 2, more workers would only take turns.
+    static const unsigned cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return static_cast<unsigned>(CPU_COUNT(&set));
+        return std::thread::hardware_concurrency();
+    }();
+    return cores;
+}
+
+void* load_library(const char* name, std::string& why) {
+    void* h = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char* reason = ::dlerror();
+        why = reason != nullptr ? reason : "";
+    }
+    return h;
+}
+
+void* library_function(void* library, const char* name) {
+    return ::dlsym(library, name);
+}
+
+const char* find_last_byte(const char* s, char c, std::size_t n) {
+    return static_cast<const char*>(::memrchr(s, c, n));
+}
+
+namespace {
+
+constexpr std::uint64_t kPageSize = 4096;
+
+// The guarded call on this thread, if any: where a fault returns to.
+thread_local sigjmp_buf* t_guard = nullptr;
+
+void on_bus_error(int, siginfo_t*, void*) {
+    if (sigjmp_buf* to = t_guard) {
+        t_guard = nullptr;
+        siglongjmp(*to, 1);
+    }
+    // Not a mapped read of ours: the fault repeats, and ends the run as it would have.
+    std::signal(SIGBUS, SIG_DFL);
+}
+
+void catch_bus_errors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_bus_error;
+        sa.sa_flags = SA_SIGINFO;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGBUS, &sa, nullptr);
+    });
+}
+
+} // namespace
+
+bool map_window(MappedWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
+    w = MappedWindow{};
+    const std::uint64_t at = from / kPageSize * kPageSize;
+    if (to <= at) return false;
+    const std::size_t size = static_cast<std::size_t>(to - at);
+    void* m =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, static_cast<off_t>(at));
+    if (m == MAP_FAILED) return false;
+    // Measured against MAP_POPULATE (which copies every page of a private
+    // writable mapping), MADV_POPULATE_READ and MADV_WILLNEED: the fastest.
+    ::madvise(m, size, MADV_SEQUENTIAL);
+    w.bytes = static_cast<char*>(m);
+    w.size = size;
+    w.offset = at;
+    return true;
+}
+
+void unmap_window(MappedWindow& w) {
+    if (w.bytes != nullptr) ::munmap(w.bytes, w.size);
+    w = MappedWindow{};
+}
+
+bool run_guarded(void (*work)(void*), void* arg) {
+    catch_bus_errors();
+    sigjmp_buf here;
+    if (sigsetjmp(here, 1) != 0) return false; // the handler has cleared t_guard
+    t_guard = &here;
+    work(arg);
+    t_guard = nullptr;
+    return true;
+}
+
+} // namespace orvdex
