@@ -19,7 +19,8 @@ inline bool same_every_way(const std::vector<std::string>& words, std::size_t se
     return plain == run(words, orvdex::ReaderTuning{}) &&
            plain == run(words, in_process::line_by_line()) &&
            plain == run(words, in_process::tiny_sections(section)) &&
-           plain == run(words, in_process::tiny_chunks(section));
+           plain == run(words, in_process::tiny_chunks(section)) &&
+           plain == run(words, in_process::tiny_chunks(section, 3));
 }
 
 // Splits off the text up to the next newline.

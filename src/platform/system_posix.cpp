@@ -142,8 +142,6 @@ const char* find_last_byte(const char* s, char c, std::size_t n) {
 
 namespace {
 
-constexpr std::uint64_t kPageSize = 4096;
-
 // The guarded call on this thread, if any: where a fault returns to.
 thread_local sigjmp_buf* t_guard = nullptr;
 
@@ -171,7 +169,11 @@ void catch_bus_errors() {
 
 bool map_window(MappedWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     w = MappedWindow{};
-    const std::uint64_t at = from / kPageSize * kPageSize;
+    static const std::uint64_t page = [] {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::uint64_t>(size) : std::uint64_t{4096};
+    }();
+    const std::uint64_t at = from / page * page;
     if (to <= at) return false;
     const std::size_t size = static_cast<std::size_t>(to - at);
     void* m =

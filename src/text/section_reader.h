@@ -29,15 +29,15 @@ inline constexpr unsigned kChunksPerWorker = 2;
 // The workers a reader with this tuning runs (1: the reader reads alone).
 unsigned section_workers(const ReaderTuning& tuning);
 
-// One line handed out, or one batch, in a chunk's bytes.
+// One line handed out, or one batch, in a chunk's bytes. No member
+// initialisers: the items' memory is touched only as chunks fill.
 struct SectionItem {
-    std::uint32_t text_at = 0, text_len = 0; // the line, cleaned; or the batch's bytes
-    std::uint32_t kept_at = 0,
-                  kept_len = 0;  // its kept line, or the batch's mark; kept_at kNone: none
-    std::uint32_t word_at = 0;   // of the needle in the line (kNone: nowhere); a batch's count
-    std::uint32_t kept_stop = 0; // of the filter's keep_stop in the kept line
-    bool batch = false;
-    bool has_listing_name = false; // "_dir.lst" stands in the line
+    std::uint32_t text_at, text_len; // the line, cleaned; or the batch's bytes
+    std::uint32_t kept_at, kept_len; // its kept line, or the batch's mark; kept_at kNone: none
+    std::uint32_t word_at;           // of the needle in the line (kNone: nowhere); a batch's count
+    std::uint32_t kept_stop;         // of the filter's keep_stop in the kept line
+    bool batch;
+    bool has_listing_name; // "_dir.lst" stands in the line
 };
 
 // What one reader of a section gives the reader at a time. Filled by one

@@ -114,12 +114,12 @@ inline orvdex::ReaderTuning tiny_sections(std::size_t bytes) {
     return t;
 }
 
-// The same read by the reader alone, as on one core, in chunks of a few
-// lines: a section's work is handed over in many pieces, and a long line
-// fits in none.
-inline orvdex::ReaderTuning tiny_chunks(std::size_t bytes) {
+// The same in chunks of a few lines, by the reader alone as on one core, or
+// on three workers: a section's work is handed over in many pieces, each
+// worker's queue fills, and a long line fits in no chunk.
+inline orvdex::ReaderTuning tiny_chunks(std::size_t bytes, unsigned threads = 1) {
     orvdex::ReaderTuning t = tiny_sections(bytes);
-    t.threads = 1;
+    t.threads = threads;
     t.chunk_bytes = 200;
     return t;
 }

@@ -94,12 +94,13 @@ TEST(HeaderLookup, TheLastHeaderBeforeAMatchNamesItsDirectory) {
                                        : std::vector<std::size_t>{4096, block, block - 3}) {
             tunings.push_back(in_process::tiny_sections(section));
             tunings.push_back(in_process::tiny_chunks(section));
+            tunings.push_back(in_process::tiny_chunks(section, 3));
         }
         for (const orvdex::ReaderTuning& t : tunings) {
             const std::string how =
                 c.name + (t.plain ? ", plain" : "") +
                 (t.parallel_from == 0 ? ", sections of " + std::to_string(t.section_bytes) : "") +
-                (t.threads == 1 ? " in small chunks" : "");
+                (t.chunk_bytes == 200 ? " in small chunks on " + std::to_string(t.threads) : "");
             const in_process::Outcome o = in_process::run({"match"}, t);
             EXPECT_EQ(o.out, c.out) << how;
             EXPECT_EQ(o.err, "") << how;

@@ -22,12 +22,14 @@ void expect_same(const std::vector<std::string>& args, const std::string& what,
     if (section != 0) {
         others.push_back(in_process::tiny_sections(section));
         others.push_back(in_process::tiny_chunks(section));
+        others.push_back(in_process::tiny_chunks(section, 3));
     }
     for (const orvdex::ReaderTuning& t : others) {
-        const std::string how = what + (t.threads == 1         ? " in small chunks"
-                                        : t.parallel_from == 0 ? " in sections"
-                                        : t.line_by_line       ? " line by line"
-                                                               : "");
+        const std::string how =
+            what + (t.chunk_bytes == 200   ? " in small chunks on " + std::to_string(t.threads)
+                    : t.parallel_from == 0 ? " in sections"
+                    : t.line_by_line       ? " line by line"
+                                           : "");
         const in_process::Outcome fast = in_process::run(args, t);
         EXPECT_EQ(fast.result, plain.result) << how;
         EXPECT_EQ(fast.err, plain.err) << how;
