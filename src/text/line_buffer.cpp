@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace orvdex {
 
@@ -94,7 +95,9 @@ char* LineBuffer::spare_block(std::size_t& size) {
 }
 
 SeqStatus LineBuffer::line_too_long() {
-    err_printf("orvdex: %s: a line is longer than %zu bytes\n", source_->path, kMaxLine);
+    // The limit as text: %zu is not in every C runtime's printf.
+    err_printf("orvdex: %s: a line is longer than %s bytes\n", source_->path,
+               std::to_string(kMaxLine).c_str());
     pos_ = lines_end_ = end_;
     input_done_ = true;
     return SeqStatus::failed;
