@@ -79,6 +79,19 @@ std::string_view header_path(std::string_view text) {
     return header_path(text, text.find(':', 2));
 }
 
+std::string_view kept_header_path(const TextLine& line) {
+    return line.kept_stop_known ? header_path(line.kept, line.kept_stop) : header_path(line.kept);
+}
+
+bool name_holds_word(const TextLine& line, std::size_t name_column, const SearchWord& word,
+                     std::string_view& name) {
+    if (line.text.size() <= name_column) return false; // no name: outside the format
+    if (line.looked && line.word_at == std::string_view::npos) return false;
+    name = line.text.substr(name_column);
+    const bool in_name = line.looked && line.word_at >= name_column;
+    return in_name || find_word(name, word) != std::string_view::npos;
+}
+
 namespace {
 
 enum class Step { next, stop, fail };
@@ -86,12 +99,6 @@ enum class Step { next, stop, fail };
 void enter_directory(RunState& st, std::string_view path) {
     st.current_dir.assign(path);
     ++st.header_count;
-}
-
-// A kept header, whose first colon the reader may have found already.
-void enter_kept_directory(RunState& st, const TextLine& line) {
-    enter_directory(st, line.kept_stop_known ? header_path(line.kept, line.kept_stop)
-                                             : header_path(line.kept));
 }
 
 // One line of the listing, in every mode; `stop` ends the scan with match_count.
@@ -108,13 +115,8 @@ Step scan_line(RunState& st, const TextLine& line) {
     }
     if (cls == LineClass::header) return Step::next;
     const std::size_t name_column = st.header_count != 0 ? kNameColumn : kTopNameColumn;
-    if (text.size() <= name_column) return Step::next; // no name: outside the format
-    const std::string_view name = text.substr(name_column);
-    // A needle first found inside the name needs no second search.
-    if (line.looked && line.word_at == std::string_view::npos) return Step::next;
-    const bool in_name = line.looked && line.word_at >= name_column;
-    if (!in_name && find_word(name, st.search_filter.word) == std::string_view::npos)
-        return Step::next;
+    std::string_view name;
+    if (!name_holds_word(line, name_column, st.search_filter.word, name)) return Step::next;
     ++st.match_count;
     std::string_view description;
     if (st.show_description && !st.show_short) {
@@ -191,7 +193,7 @@ std::int64_t scan_listing(RunState& st) {
             if (write_batch(st, line) == Step::fail) return -1;
             continue;
         }
-        if (line.has_kept) enter_kept_directory(st, line);
+        if (line.has_kept) enter_directory(st, kept_header_path(line));
         switch (scan_line(st, line)) {
         case Step::next: break;
         case Step::stop: return st.match_count;

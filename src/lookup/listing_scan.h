@@ -1,6 +1,9 @@
 // The listing (_dir.lst): line classes, fixed columns and the file search.
 #pragma once
 
+#include "text/substring_search.h"
+#include "text/text_line.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,6 +37,16 @@ std::string_view header_path(std::string_view text);
 // The same, with the header's first colon already found at `colon` (its size
 // or npos: none).
 std::string_view header_path(std::string_view text, std::size_t colon);
+
+// The path of the header a line carries as its kept line, whose first colon
+// the reader may have found already.
+std::string_view kept_header_path(const TextLine& line);
+
+// Whether an entry line holds the word in its name, which starts at
+// `name_column`; `name` is then that name. A line the reader looked at
+// already says where the word first stands, sparing a second search.
+bool name_holds_word(const TextLine& line, std::size_t name_column, const SearchWord& word,
+                     std::string_view& name);
 
 // Reads the whole listing; the run's result.
 std::int64_t scan_listing(RunState& state);

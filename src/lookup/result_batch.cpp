@@ -28,8 +28,7 @@ Take take_listing_line(const void* context, BatchScratch& scratch, const TextLin
                        std::size_t room, std::size_t& used) {
     const ResultBatcher& b = *static_cast<const ResultBatcher*>(context);
     if (line.has_kept) {
-        scratch.mark =
-            line.kept_stop_known ? header_path(line.kept, line.kept_stop) : header_path(line.kept);
+        scratch.mark = kept_header_path(line);
         scratch.marked = scratch.mark_new = true;
     }
     const std::string_view text = line.text;
@@ -43,10 +42,8 @@ Take take_listing_line(const void* context, BatchScratch& scratch, const TextLin
     if (cls == LineClass::header) return Take::taken;
     // The directory of a line before the section's first header is not known here.
     if (!scratch.marked) return Take::hand_out;
-    if (text.size() <= kNameColumn || line.word_at == std::string_view::npos) return Take::taken;
-    const std::string_view name = text.substr(kNameColumn);
-    if (line.word_at < kNameColumn && find_word(name, b.word) == std::string_view::npos)
-        return Take::taken;
+    std::string_view name;
+    if (!name_holds_word(line, kNameColumn, b.word, name)) return Take::taken;
     const std::string_view size_date = entry_field(text, kSizeDateColumn, kSizeDateWidth);
     CountSink count;
     form_result(count, b.style, false, scratch.mark, name, size_date);

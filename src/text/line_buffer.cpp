@@ -176,11 +176,7 @@ SeqStatus LineBuffer::hand_out(std::size_t start, std::size_t stop, TextLine& li
     else if (len > 0 && buf_[stop - 1] == '\r')
         --len;
     line.text = std::string_view(buf_ + start, len);
-    if (has_kept_ && !line.has_kept) {
-        line.kept = kept_;
-        line.has_kept = true;
-    }
-    has_kept_ = false;
+    carry_into(line.has_kept, line.kept, line);
     if (z) { // nothing after a Ctrl-Z is text
         pos_ = lines_end_ = end_ = start;
         input_done_ = true;

@@ -66,6 +66,11 @@ void close_batch(SectionChunk& c, SectionScan& sc) {
     sc.batch_open = false;
 }
 
+// The bytes the open batch's mark will take when it closes.
+std::size_t pending_mark(const SectionScan& sc) {
+    return sc.batch_open && sc.scratch.mark_new ? sc.scratch.mark.size() : 0;
+}
+
 std::uint32_t copy_in(SectionChunk& c, std::string_view text) {
     const auto at = static_cast<std::uint32_t>(c.used);
     if (!text.empty()) std::memcpy(c.bytes + c.used, text.data(), text.size());
@@ -102,8 +107,8 @@ bool place(const SectionReader& s, SectionScan& sc, SectionChunk& c, const TextL
             return false;
         }
     }
-    const std::size_t mark = sc.batch_open && sc.scratch.mark_new ? sc.scratch.mark.size() : 0;
-    const std::size_t need = mark + line.text.size() + (line.has_kept ? line.kept.size() : 0);
+    const std::size_t need =
+        pending_mark(sc) + line.text.size() + (line.has_kept ? line.kept.size() : 0);
     if (c.count + 1 + (sc.batch_open ? 1 : 0) > s.chunk_items || need > s.chunk_bytes - c.used) {
         sc.scratch = before;
         return false;
@@ -248,8 +253,7 @@ void fill(void* arg) {
     }
     std::size_t k = 0, n = 0;
     if (last_prefixed_line(d, sc.pos, sc.stop, f.keep_prefix, k, n)) {
-        const std::size_t mark = sc.batch_open && sc.scratch.mark_new ? sc.scratch.mark.size() : 0;
-        if (n + mark > s.chunk_bytes - c.used || c.count + 1 > s.chunk_items) {
+        if (n + pending_mark(sc) > s.chunk_bytes - c.used || c.count + 1 > s.chunk_items) {
             if (chunk_empty(c, sc)) return end_chunk(c, Outcome::resume, off_of(sc.pos));
             close_batch(c, sc);
             job.more = true; // the kept line goes in the next chunk
@@ -273,22 +277,21 @@ bool fill_chunk(const SectionReader& s, SectionScan& sc, SectionChunk& c) {
     c.used = c.count = 0;
     c.last = false;
     c.tail_kept_at = kNone;
-    sc.batch_open = false;
     if (sc.window.bytes == nullptr) {
         end_chunk(c, SectionChunk::Outcome::redo);
         return false;
     }
     const std::size_t from = sc.pos;
-    const bool located = sc.located;
     FillJob job{&s, &sc, &c, false};
     if (!run_guarded(fill, &job)) {
         // A page could not be read: what this chunk holds is dropped, and the
-        // reader reads on from where the chunk began, seeing the file as it is.
+        // reader reads on from where the chunk began, seeing the file as it is
+        // (a chunk before this one means the section's lines were located).
         c.used = c.count = 0;
         c.tail_kept_at = kNone;
         const std::uint64_t resume_off = sc.window.offset + from;
         end_section(sc, true); // its pages are not to be read again
-        if (sc.any_chunk && located)
+        if (sc.any_chunk)
             end_chunk(c, SectionChunk::Outcome::resume, resume_off);
         else
             end_chunk(c, SectionChunk::Outcome::redo);
@@ -467,7 +470,6 @@ void start_sections(TextReader& r, const LineFilter& f) {
     } aside;
     std::unique_ptr<SectionReader> s(new (std::nothrow) SectionReader);
     if (!s) return;
-    s->reader = &r;
     s->filter = f;
     s->batcher = r.batcher;
     s->fd = r.source.fd;

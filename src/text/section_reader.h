@@ -94,7 +94,6 @@ struct SectionWorker {
 };
 
 struct SectionReader {
-    TextReader* reader = nullptr;
     LineFilter filter;
     const LineBatcher* batcher = nullptr;
     int fd = -1;
