@@ -83,14 +83,6 @@ std::string_view kept_header_path(const TextLine& line) {
     return line.kept_stop_known ? header_path(line.kept, line.kept_stop) : header_path(line.kept);
 }
 
-bool name_holds_word(const TextLine& line, std::size_t name_column, const SearchWord& word,
-                     std::string_view& name) {
-    if (line.text.size() <= name_column) return false; // no name: outside the format
-    if (line.looked && line.word_at == std::string_view::npos) return false;
-    name = line.text.substr(name_column);
-    const bool in_name = line.looked && line.word_at >= name_column;
-    return in_name || find_word(name, word) != std::string_view::npos;
-}
 
 namespace {
 

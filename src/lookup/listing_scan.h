@@ -45,8 +45,15 @@ std::string_view kept_header_path(const TextLine& line);
 // Whether an entry line holds the word in its name, which starts at
 // `name_column`; `name` is then that name. A line the reader looked at
 // already says where the word first stands, sparing a second search.
-bool name_holds_word(const TextLine& line, std::size_t name_column, const SearchWord& word,
-                     std::string_view& name);
+// Inline: every entry of a search passes here.
+inline bool name_holds_word(const TextLine& line, std::size_t name_column, const SearchWord& word,
+                            std::string_view& name) {
+    if (line.text.size() <= name_column) return false; // no name: outside the format
+    if (line.looked && line.word_at == std::string_view::npos) return false;
+    name = line.text.substr(name_column);
+    const bool in_name = line.looked && line.word_at >= name_column;
+    return in_name || find_word(name, word) != std::string_view::npos;
+}
 
 // Reads the whole listing; the run's result.
 std::int64_t scan_listing(RunState& state);

@@ -176,8 +176,8 @@ SeqStatus LineBuffer::hand_out(std::size_t start, std::size_t stop, TextLine& li
     else if (len > 0 && buf_[stop - 1] == '\r')
         --len;
     line.text = std::string_view(buf_ + start, len);
-    carry_into(line.has_kept, line.kept, line);
-    if (z) { // nothing after a Ctrl-Z is text
+    if (has_kept_) carry_into(line.has_kept, line.kept, line); // rarely: keep the call off the way
+    if (z) {                                                   // nothing after a Ctrl-Z is text
         pos_ = lines_end_ = end_ = start;
         input_done_ = true;
         read_error_ = 0;
