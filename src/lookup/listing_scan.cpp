@@ -83,7 +83,6 @@ std::string_view kept_header_path(const TextLine& line) {
     return line.kept_stop_known ? header_path(line.kept, line.kept_stop) : header_path(line.kept);
 }
 
-
 namespace {
 
 enum class Step { next, stop, fail };
