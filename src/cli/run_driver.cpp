@@ -92,7 +92,7 @@ int exit_status(std::int64_t result) {
 }
 
 int open_data_file(const char* variable, TextReader& reader, const ReaderTuning& tuning) {
-    const char* path = std::getenv(variable);
+    const char* path = environment_value(variable);
     if (path == nullptr) {
         err_printf("Environment variable %s not defined\n", variable);
         return -1;
@@ -106,7 +106,7 @@ int open_data_file(const char* variable, TextReader& reader, const ReaderTuning&
 
 std::int64_t run(int argc, char* argv[]) {
     RunState st;
-    return run_with(st, argc, argv);
+    return run_with(st, argc, utf8_arguments(argc, argv));
 }
 
 std::int64_t run_with(RunState& st, int argc, char* argv[]) {

@@ -77,10 +77,7 @@ void PromptInput::choose(int listing_fd, int index_fd) {
 }
 
 void PromptInput::wait_for_key() const {
-    if (fd_ < 0) return;
-    char c;
-    // End of input, or an error, counts as the character.
-    (void)read_once(fd_, &c, 1, false, 0);
+    if (fd_ >= 0) read_key(fd_);
 }
 
 void pause_prompt(RunState& st) {

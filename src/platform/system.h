@@ -46,11 +46,20 @@ bool is_terminal(int fd);
 bool terminal_size(int fd, int& rows, int& cols);
 // The controlling terminal, opened to read keys from; -1 when there is none.
 int open_terminal_for_keys();
+// Waits for one key from fd: a byte, or the end of input or an error, which
+// count as one. A console's Enter, CR LF, is one key.
+void read_key(int fd);
 // A closed standard stream would hand its number to the next file opened:
 // each closed one is opened on the null device.
 void hold_standard_streams();
 
 // The process.
+
+// The command line's words, and an environment variable's value (nullptr
+// when it is not set), in UTF-8 whatever the system's code page. Both live
+// until the run ends.
+char** utf8_arguments(int argc, char** argv);
+const char* environment_value(const char* name);
 
 // The cores this process may run on, not those the machine has. Asked once.
 unsigned usable_cores();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -101,6 +102,11 @@ int open_terminal_for_keys() {
     return tty;
 }
 
+void read_key(int fd) {
+    char c;
+    (void)read_once(fd, &c, 1, false, 0);
+}
+
 void hold_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -121,6 +127,14 @@ unsigned usable_cores() {
         return std::thread::hardware_concurrency();
     }();
     return cores;
+}
+
+char** utf8_arguments(int, char** argv) {
+    return argv;
+}
+
+const char* environment_value(const char* name) {
+    return std::getenv(name);
 }
 
 void* load_library(const char* name, std::string& why) {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace orvdex {
 
@@ -40,7 +39,7 @@ bool compressed_open(CompressedSourcePtr& src, int fd, bool positioned, std::uin
 // Unpacked bytes into to[0, n): how many, 0 at the end, -1 when the copy is
 // damaged or cannot be read (compressed_error tells why, on one line). The
 // bytes unpacked before a fault come out first, as in any other file.
-ssize_t compressed_read(CompressedSource& src, char* to, std::size_t n);
+long compressed_read(CompressedSource& src, char* to, std::size_t n);
 
 const std::string& compressed_error(const CompressedSource& src);
 

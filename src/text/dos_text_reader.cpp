@@ -82,7 +82,7 @@ bool text_reader_check_rest(TextReader& r) {
     // The run is over: the buffer's lines are no longer needed.
     std::size_t room = 0;
     char* spare = r.buffer.spare_block(room);
-    ssize_t got;
+    long got;
     while ((got = compressed_read(*src.packed, spare, room)) > 0) {
     }
     if (got == 0) return true;

@@ -39,9 +39,9 @@ std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z) {
     return len;
 }
 
-ssize_t read_some(TextSource& src, char* to, std::size_t n, std::uint64_t off) {
+long read_some(TextSource& src, char* to, std::size_t n, std::uint64_t off) {
     if (src.packed) {
-        const ssize_t got = compressed_read(*src.packed, to, n);
+        const long got = compressed_read(*src.packed, to, n);
         if (got < 0) {
             src.failure = compressed_error(*src.packed);
             errno = EIO;
@@ -144,7 +144,7 @@ bool LineBuffer::refill(const LineFilter* f) {
     if (pos_ != at - tail) std::memmove(buf_ + at - tail, buf_ + pos_, tail);
     pos_ = lines_end_ = look_from_ = clean_to_ = at - tail;
     end_ = at;
-    const ssize_t got = read_some(*source_, buf_ + at, kReadBlock - in_page, end_off_);
+    const long got = read_some(*source_, buf_ + at, kReadBlock - in_page, end_off_);
     if (got <= 0) {
         if (got < 0) read_error_ = errno;
         input_done_ = true;

@@ -3,6 +3,7 @@
 #include "text/line_filter.h"
 
 #include "output/diagnostics.h"
+#include "platform/system.h"
 #include "text/line_filter_kernel.h"
 
 #include <cstdlib>
@@ -49,7 +50,7 @@ FilterWidth widest() {
 // ORVDEX_FORCE_WIDTH, for tests and fuzzing: false when it names no width here.
 bool width_from_environment(FilterWidth& width) {
     width = widest();
-    const char* forced = std::getenv("ORVDEX_FORCE_WIDTH");
+    const char* forced = environment_value("ORVDEX_FORCE_WIDTH");
     if (forced == nullptr || *forced == '\0') return true;
     for (FilterWidth w : kWidths) {
         if (std::strcmp(forced, filter_width_name(w)) != 0) continue;
@@ -133,7 +134,7 @@ bool select_filter_width() {
         return true;
     }
     err_printf("orvdex: ORVDEX_FORCE_WIDTH=%s: no such width on this machine\n",
-               std::getenv("ORVDEX_FORCE_WIDTH"));
+               environment_value("ORVDEX_FORCE_WIDTH"));
     return false;
 }
 
