@@ -22,6 +22,20 @@ e2e::Result through_pipe(const std::vector<std::string>& args, const std::string
     return e2e::run(inv);
 }
 
+// Copies through a pipe are read as /dev/stdin, which Windows has no name for.
+bool pipe_applies() {
+    if (!e2e::windows_build()) return true;
+    e2e::skip_part("a copy through a pipe: Windows has no /dev/stdin");
+    return false;
+}
+
+// What the build under test makes of a copy of this kind at `path`: what
+// `text` gives, or its refusal.
+e2e::Result as_text_or_refused(const std::string& kind, const std::string& path,
+                               const e2e::Result& text) {
+    return e2e::reads_kind(kind) ? text : e2e::refused(path, kind);
+}
+
 // A failure: one line that names the file, and 255. A copy cut short gives
 // what the whole text gives up to some point first; a changed byte may give
 // damaged lines before the check that sees it.
@@ -43,15 +57,23 @@ TEST(Compressed, EachKindAnswersAsTheText) {
     const std::vector<std::vector<std::string>> runs = {
         {"-x", "edit"}, {"-s", ""}, {"-d", "editors"}, {"-l"}, {"-op", "e"}};
     for (const std::string& kind : kKinds) {
+        const std::string lst_copy = packed("basic.lst." + kind);
+        const std::string idx_copy = packed("basic.idx." + kind);
         for (const auto& args : runs) {
-            EXPECT_EQ(e2e::run_with(args, packed("basic.lst." + kind), packed("basic.idx." + kind)),
-                      e2e::run_with(args, lst, idx))
+            // -o reads the INDEX alone; the others read the listing first,
+            // and -l names the top directory before that.
+            const std::string first = args[0] == "-op" ? idx_copy : lst_copy;
+            e2e::Result want = as_text_or_refused(kind, first, e2e::run_with(args, lst, idx));
+            if (!e2e::reads_kind(kind) && args[0] == "-l") want.out = ".              ";
+            EXPECT_EQ(e2e::run_with(args, lst_copy, idx_copy), want)
                 << kind << " " << testing::PrintToString(args);
         }
         // Through a pipe, where nothing can be read twice.
-        EXPECT_EQ(through_pipe({"-s", ""}, e2e::read_file(packed("basic.lst." + kind))),
-                  e2e::run_with({"-s", ""}, lst))
-            << kind;
+        if (e2e::reads_kind(kind) && pipe_applies()) {
+            EXPECT_EQ(through_pipe({"-s", ""}, e2e::read_file(lst_copy)),
+                      e2e::run_with({"-s", ""}, lst))
+                << kind;
+        }
     }
 }
 
@@ -70,7 +92,9 @@ TEST(Compressed, KnownByItsWholeHeaderNotByName) {
                                     "PK\x03", "\x28\xb5\x2f"}) {
         const std::string lst = dir.write("text", start + "\n" + text);
         EXPECT_EQ(e2e::run_with({"-s", ""}, lst), whole) << testing::PrintToString(start);
-        EXPECT_EQ(through_pipe({"-s", ""}, start + "\n" + text), whole);
+        if (pipe_applies()) {
+            EXPECT_EQ(through_pipe({"-s", ""}, start + "\n" + text), whole);
+        }
     }
 }
 
@@ -78,9 +102,11 @@ TEST(Compressed, CopiesOfAnEmptyFileAreEmpty) {
     e2e::TempDir dir;
     const e2e::Result empty = e2e::run_with({"-d", "."}, dir.write("empty", ""));
     for (const std::string& kind : kKinds) {
-        EXPECT_EQ(e2e::run_with({"-d", "."}, packed("empty_text." + kind)), empty) << kind;
-        EXPECT_EQ(through_pipe({"-d", "."}, e2e::read_file(packed("empty_text." + kind))), empty)
-            << kind;
+        const std::string copy = packed("empty_text." + kind);
+        EXPECT_EQ(e2e::run_with({"-d", "."}, copy), as_text_or_refused(kind, copy, empty)) << kind;
+        if (e2e::reads_kind(kind) && pipe_applies()) {
+            EXPECT_EQ(through_pipe({"-d", "."}, e2e::read_file(copy)), empty) << kind;
+        }
     }
 }
 
@@ -90,9 +116,11 @@ TEST(Compressed, StreamsOneAfterAnotherAndGzipsTrailingZeros) {
     const e2e::Result twice = e2e::run_with({"-s", "edit"}, dir.write("twice", text + text));
     for (const std::string kind : {"gz", "bz2", "xz", "zst"}) {
         const std::string copy = e2e::read_file(packed("basic.lst." + kind));
-        EXPECT_EQ(e2e::run_with({"-s", "edit"}, dir.write("two." + kind, copy + copy)), twice)
-            << kind;
-        EXPECT_EQ(through_pipe({"-s", "edit"}, copy + copy), twice) << kind;
+        const std::string two = dir.write("two." + kind, copy + copy);
+        EXPECT_EQ(e2e::run_with({"-s", "edit"}, two), as_text_or_refused(kind, two, twice)) << kind;
+        if (e2e::reads_kind(kind) && pipe_applies()) {
+            EXPECT_EQ(through_pipe({"-s", "edit"}, copy + copy), twice) << kind;
+        }
     }
     const std::string gz = e2e::read_file(packed("basic.lst.gz"));
     const e2e::Result once = e2e::run_with({"-s", "edit"}, e2e::fixture("basic.lst"));
@@ -145,7 +173,8 @@ TEST(Compressed, ADamagedCopyIsAOneLineFailure) {
                 const std::string case_name = k.name + ", " + c.what + ", " + args[0];
                 const e2e::Result whole = e2e::run_with(args, e2e::fixture("basic.lst"));
                 expect_failure(e2e::run_with(args, path), whole, path, case_name, c.cut);
-                if (k.name != "zip") // read as a stream, a zip's directory is not looked at first
+                // Read as a stream, a zip's directory is not looked at first.
+                if (k.name != "zip" && pipe_applies())
                     expect_failure(through_pipe(args, c.bytes), whole, "/dev/stdin",
                                    case_name + ", through a pipe", c.cut);
             }
@@ -181,10 +210,21 @@ TEST(Compressed, ExactMessages) {
     };
     for (const Case& c : cases) {
         const int status = c.out.empty() ? 255 : 4;
+        const std::string kind = c.file.substr(c.file.rfind('.') + 1);
         EXPECT_EQ(e2e::run_with({"-s", c.out.empty() ? "nothing" : "edit"}, packed(c.file)),
-                  (e2e::Result{c.out.empty() ? "" : c.out + "\n", c.err, status}))
+                  as_text_or_refused(kind, packed(c.file),
+                                     {c.out.empty() ? "" : c.out + "\n", c.err, status}))
             << c.file;
     }
+    // In the INDEX: the lines found before stay written.
+    EXPECT_EQ(
+        e2e::run_with({"-x", "edit"}, e2e::fixture("basic.lst"), packed("two.zip")),
+        (e2e::Result{"",
+                     kNotice + "orvdex: " + packed("two.zip") + ": " +
+                         (e2e::reads_kind("zip") ? "a zip archive that holds more than one file\n"
+                                                 : e2e::refusal("zip") + "\n"),
+                     255}));
+    if (!e2e::reads_kind("zip") || !pipe_applies()) return;
     // Read as a stream, a zip tells the same of what it holds.
     EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("tree.zip"))),
               (e2e::Result{edit + "\n", kNotice, 4}));
@@ -195,12 +235,6 @@ TEST(Compressed, ExactMessages) {
                            255}));
     EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("dir_only.zip"))),
               (e2e::Result{"", "orvdex: /dev/stdin: a zip archive that holds no file\n", 255}));
-    // In the INDEX: the lines found before stay written.
-    EXPECT_EQ(e2e::run_with({"-x", "edit"}, e2e::fixture("basic.lst"), packed("two.zip")),
-              (e2e::Result{"",
-                           kNotice + "orvdex: " + packed("two.zip") +
-                               ": a zip archive that holds more than one file\n",
-                           255}));
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST(FileSearch, LineLongerThanTheCapEndsTheRun) {
 
 TEST(FileSearch, LongSearchWordAndLongFileName) {
     e2e::TempDir dir;
-    const std::string word(100000, 'w');
+    const std::string word = e2e::long_word(100000, 'w');
     std::string long_dir = dir.path() + "/" + std::string(200, 'd');
     ASSERT_EQ(mkdir(long_dir.c_str(), 0700), 0);
     std::string lst = long_dir + "/_dir.lst";

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -70,6 +72,90 @@ std::string usage(const std::string& prefix) {
            "Index files are read from environment variables ORVEL_LST, ORVEL_IDX\n";
 }
 
+[[noreturn]] void exec_orvdex(std::vector<std::string> args, std::vector<std::string> env) {
+    auto has = [&](const std::string& name) {
+        for (const auto& e : env)
+            if (e.compare(0, name.size() + 1, name + "=") == 0) return true;
+        return false;
+    };
+    // The suite runs at each vector width the filter has.
+    if (const char* width = std::getenv("ORVDEX_FORCE_WIDTH"); width && !has("ORVDEX_FORCE_WIDTH"))
+        env.push_back(std::string("ORVDEX_FORCE_WIDTH=") + width);
+    // ORVDEX_TEST_BINARY is another build of orvdex to run, and
+    // ORVDEX_TEST_WRAPPER a program to run it under, such as valgrind or wine;
+    // the variables named in ORVDEX_TEST_WRAPPER_ENV are what the wrapper
+    // itself needs from this process's environment.
+    std::string binary = ORVDEX_BINARY;
+    if (const char* b = std::getenv("ORVDEX_TEST_BINARY"); b != nullptr && *b) binary = b;
+    args.insert(args.begin(), "orvdex");
+    std::string program = binary;
+    if (const char* wrapper = std::getenv("ORVDEX_TEST_WRAPPER"); wrapper != nullptr && *wrapper) {
+        std::vector<std::string> words;
+        std::istringstream in(wrapper);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        args[0] = binary;
+        args.insert(args.begin(), words.begin(), words.end());
+        program = words[0];
+        std::istringstream names(
+            std::getenv("ORVDEX_TEST_WRAPPER_ENV") ? std::getenv("ORVDEX_TEST_WRAPPER_ENV") : "");
+        for (std::string name; names >> name;)
+            if (const char* v = std::getenv(name.c_str()); v != nullptr && !has(name))
+                env.push_back(name + "=" + v);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // A wrapper named without a path is looked for on the PATH.
+    if (program.find('/') == std::string::npos)
+        execvpe(program.c_str(), argv.data(), envp.data());
+    else
+        execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+}
+
+bool windows_build() {
+    const char* system = std::getenv("ORVDEX_TEST_SYSTEM");
+    return system != nullptr && std::string(system) == "windows";
+}
+
+void skip_part(const std::string& why) {
+    // Once for each test.
+    static std::set<std::string> told;
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (!told.insert(test + ": " + why).second) return;
+    std::cout << "[ SKIPPED PART ] "
+              << testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << why
+              << "\n";
+}
+
+bool reads_kind(const std::string& kind) {
+    return !windows_build() || kind == "gz";
+}
+
+std::string long_word(std::size_t wanted, char c) {
+    constexpr std::size_t kWindowsWord = 30000; // with the rest of its command line, under 32,767
+    if (!windows_build() || wanted <= kWindowsWord) return std::string(wanted, c);
+    skip_part("a word of " + std::to_string(wanted) +
+              " characters, past the 32,767 of a Windows command line: " +
+              std::to_string(kWindowsWord) + " instead");
+    return std::string(kWindowsWord, c);
+}
+
+std::string refusal(const std::string& kind) {
+    const std::map<std::string, std::string> names = {
+        {"bz2", "bzip2"}, {"xz", "xz"}, {"zst", "zstd"}, {"Z", "compress (.Z)"}, {"zip", "zip"}};
+    return "a " + names.at(kind) + " copy, which this build cannot read: it reads gzip only";
+}
+
+Result refused(const std::string& path, const std::string& kind) {
+    return {"", "orvdex: " + path + ": " + refusal(kind) + "\n", 255};
+}
+
 bool runs_bare() {
     const char* wrapper = std::getenv("ORVDEX_TEST_WRAPPER");
     return !ORVDEX_SANITIZED && (wrapper == nullptr || *wrapper == '\0');
@@ -84,32 +170,6 @@ Result run(const Invocation& inv) {
     std::vector<std::string> env_strings;
     for (const auto& [k, v] : inv.env)
         env_strings.push_back(k + "=" + v);
-    // The suite runs at each vector width the filter has.
-    if (const char* width = std::getenv("ORVDEX_FORCE_WIDTH"))
-        if (inv.env.count("ORVDEX_FORCE_WIDTH") == 0)
-            env_strings.push_back(std::string("ORVDEX_FORCE_WIDTH=") + width);
-    std::vector<char*> envp;
-    for (auto& s : env_strings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = inv.args;
-    args.insert(args.begin(), "orvdex");
-    // ORVDEX_TEST_WRAPPER runs the binary under another program, such as valgrind.
-    std::string program = ORVDEX_BINARY;
-    if (const char* wrapper = std::getenv("ORVDEX_TEST_WRAPPER"); wrapper != nullptr && *wrapper) {
-        std::vector<std::string> words;
-        std::istringstream in(wrapper);
-        for (std::string w; in >> w;)
-            words.push_back(w);
-        args[0] = ORVDEX_BINARY;
-        args.insert(args.begin(), words.begin(), words.end());
-        program = words[0];
-    }
-    std::vector<char*> argv;
-    for (auto& s : args)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
     int feed[2] = {-1, -1};
     if (inv.stdin_kind == Stdin::pipe && pipe(feed) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -141,8 +201,7 @@ Result run(const Invocation& inv) {
                                static_cast<rlim_t>(inv.memory_kib) * 1024};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
         }
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
+        exec_orvdex(inv.args, env_strings);
     }
     pid_t writer = -1;
     if (inv.stdin_kind == Stdin::pipe) {

@@ -23,6 +23,23 @@ struct Invocation {
     long memory_kib = 0;      // a limit on its address space, when not 0
 };
 
+// The build under test is the Windows one (ORVDEX_TEST_SYSTEM=windows, the
+// .exe run under wine): among the compressed formats it reads gzip alone, it
+// has no /dev/stdin, and its command line stops at 32,767 characters.
+bool windows_build();
+// Tells, in the test's output, that a part of it does not apply to the build
+// under test, and why.
+void skip_part(const std::string& why);
+// Whether the build under test reads copies of this kind ("gz", "bz2", ...),
+// and what it says of one it does not read.
+bool reads_kind(const std::string& kind);
+// A word of `wanted` characters, or on Windows the longest its command line
+// takes whole (what is past the limit never reaches the program).
+std::string long_word(std::size_t wanted, char c);
+std::string refusal(const std::string& kind);
+struct Result;
+Result refused(const std::string& path, const std::string& kind);
+
 // Whether the binary runs as built: not under a sanitizer's runtime or a
 // wrapper, whose own memory a limit on the address space would take.
 bool runs_bare();
@@ -37,6 +54,9 @@ struct Result {
 void PrintTo(const Result& r, std::ostream* os);
 
 Result run(const Invocation& inv);
+// In a child process: becomes orvdex with these words and this environment
+// (through the wrapper the test run names, if any).
+[[noreturn]] void exec_orvdex(std::vector<std::string> args, std::vector<std::string> env);
 Result run_env(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
 
 // Runs with ORVEL_LST (and ORVEL_IDX when given) naming these files.

@@ -176,7 +176,7 @@ TEST(HostileInput, FormatDirectivesArePrintedLiterally) {
 }
 
 TEST(HostileInput, AHundredKilobyteWord) {
-    const std::string word(100'000, 'w');
+    const std::string word = e2e::long_word(100'000, 'w');
     const std::string lst = e2e::fixture("basic.lst"), idx = e2e::fixture("basic.idx");
     check({
         {"search",

@@ -2,6 +2,7 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 
 #include <chrono>
 #include <csignal>
@@ -152,18 +153,8 @@ std::string read_prompts(int fd, int count) {
     return got;
 }
 
-// In a child: becomes orvdex with these words and this whole environment.
 [[noreturn]] void exec_orvdex(std::vector<std::string> args, std::vector<std::string> env) {
-    args.insert(args.begin(), "orvdex");
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(ORVDEX_BINARY, argv.data(), envp.data());
-    _exit(127);
+    e2e::exec_orvdex(std::move(args), std::move(env));
 }
 
 // In a child: becomes `orvdex -p WORD` on the listing `lst`.
@@ -220,6 +211,26 @@ struct Terminal {
 std::string unix_ends(std::string s) {
     std::erase(s, '\r');
     return s;
+}
+
+// wine draws a console on the terminal itself: its escape sequences, its
+// line wraps, its tabs and the size it gives a terminal of unknown size are
+// wine's own, not what a Windows console shows.
+#define SKIP_EXACT_SCREENS_ON_WINE()                                                               \
+    if (e2e::windows_build())                                                                      \
+    GTEST_SKIP() << "wine draws its console with its own escape sequences and line wraps"
+
+// The lines on a screen, without the escape sequences that draw it.
+std::string screen_text(std::string s) {
+    s = unix_ends(std::move(s));
+    return std::regex_replace(s, std::regex("\x1B\\[[0-9;?]*[A-Za-z]"), "");
+}
+
+int prompts_in(const std::string& s) {
+    int n = 0;
+    for (std::size_t at = s.find(kPrompt); at != std::string::npos; at = s.find(kPrompt, at + 1))
+        ++n;
+    return n;
 }
 
 // `orvdex -p f` on the listing, its standard input and output pipes of ours.
@@ -291,6 +302,7 @@ TEST(Pager, AListingCutShortWhileTheRunWaitsAtAPrompt) {
 }
 
 TEST(PagerOnATerminal, PagesItsScreen) {
+    SKIP_EXACT_SCREENS_ON_WINE();
     e2e::TempDir dir;
     const std::string lst = dir.write("lst", listing(30));
     Terminal t(0, 0, {"-p", "f"}, {"ORVEL_LST=" + lst}, ""); // a size the system does not know
@@ -310,6 +322,7 @@ TEST(PagerOnATerminal, PagesItsScreen) {
 
 // Result lines of 117 columns: two rows on a screen of 60 or 100 columns.
 TEST(PagerOnATerminal, OfAnySizeWithLinesThatWrap) {
+    SKIP_EXACT_SCREENS_ON_WINE();
     e2e::TempDir dir;
     std::string text = "./d:\n", want;
     std::vector<std::string> lines;
@@ -383,6 +396,7 @@ TEST(Pager, AFailedWriteEndsTheRunWithoutWaiting) {
 // there, so the output is that of the same run on the file. Without a
 // controlling terminal the prompts never wait.
 TEST(Pager, DataOnStandardInputIsNeverTakenByAPrompt) {
+    if (e2e::windows_build()) GTEST_SKIP() << "Windows has no /dev/stdin to name the data by";
     e2e::TempDir dir;
     // Larger than a read: a prompt comes before the whole file is in.
     const std::string lst = dir.write("lst", listing(20000));
@@ -413,6 +427,7 @@ TEST(Pager, DataOnStandardInputIsNeverTakenByAPrompt) {
 }
 
 TEST(PagerOnATerminal, GivesTheKeysWhenTheDataIsOnStandardInput) {
+    SKIP_EXACT_SCREENS_ON_WINE();
     e2e::TempDir dir;
     const std::string text = listing(30);
     Terminal t(0, 0, {"-p", "f"}, {"ORVEL_LST=/dev/stdin"}, text);
@@ -426,9 +441,34 @@ TEST(PagerOnATerminal, GivesTheKeysWhenTheDataIsOnStandardInput) {
     EXPECT_EQ(wait_exit(t.pid), 30);
 }
 
+// Each key answers one prompt, and so does Enter, which a Windows console
+// gives as CR LF: "abc" and Enter answer four, and the fifth waits.
+TEST(PagerOnATerminal, EachKeyAndEnterAnswerOnePromptEach) {
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", listing(23 * 5 + 10));
+    Terminal t(25, 80, {"-p", "f"}, {"ORVEL_LST=" + lst}, "");
+    ASSERT_GE(t.pid, 0);
+    std::string screen = read_prompts(t.master, 1);
+    ASSERT_EQ(write(t.master, "abc\r", 4), 4);
+    screen += read_prompts(t.master, 4);
+    screen += read_for(t.master, 500);
+    EXPECT_EQ(prompts_in(screen), 5);
+    // Lines are looked for by name: wine breaks a line that wraps.
+    const std::string text = screen_text(screen);
+    EXPECT_NE(text.find(numbered(114)), std::string::npos) << text;
+    EXPECT_EQ(text.find(numbered(115)), std::string::npos) << text;
+    EXPECT_TRUE(still_running(t.pid)) << "the fifth prompt should wait";
+    ASSERT_EQ(write(t.master, "\r", 1), 1);
+    const std::string rest = screen_text(read_for(t.master, 5000));
+    EXPECT_NE(rest.find(numbered(124)), std::string::npos) << rest;
+    EXPECT_EQ(prompts_in(rest), 0);
+    EXPECT_EQ(wait_exit(t.pid), 125);
+}
+
 // 80x24: a page of 23 rows holds 7 matches of three rows; the eighth goes to
 // the next page whole, never its result line alone. 80x25 keeps 8 a page.
 TEST(PagerOnATerminal, AMatchAndItsDescriptionStandOnOnePage) {
+    SKIP_EXACT_SCREENS_ON_WINE();
     e2e::TempDir dir;
     const std::string lst = dir.write("lst", listing(20));
     const std::string idx = dir.write("idx", index_for(20));
