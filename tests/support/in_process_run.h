@@ -6,35 +6,47 @@
 #include "cli/run_driver.h"
 #include "cli/run_state.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
 namespace in_process {
 
-// A file in memory, reachable by a path as ORVEL_LST and ORVEL_IDX need.
+// A file of the test's, reachable by a path as ORVEL_LST and ORVEL_IDX need,
+// and by a descriptor to stand in for a standard stream. A file on disk, so
+// that every system has one; removed with it.
 struct MemFile {
     int fd = -1;
     std::string path;
+    std::FILE* file = nullptr;
     explicit MemFile(const char* name) {
-        fd = memfd_create(name, 0);
-        if (fd < 0) std::abort();
-        path = "/proc/self/fd/" + std::to_string(fd);
+        static std::atomic<int> made{0};
+        const auto dir = std::filesystem::temp_directory_path();
+        path = (dir / ("orvdex-" + std::string(name) + "-" + std::to_string(getpid()) + "-" +
+                       std::to_string(made++)))
+                   .string();
+        file = std::fopen(path.c_str(), "w+b"); // binary: the bytes as they are, on any system
+        if (file == nullptr) std::abort();
+        fd = fileno(file);
     }
     MemFile(const MemFile&) = delete;
     MemFile& operator=(const MemFile&) = delete;
-    ~MemFile() { close(fd); }
+    ~MemFile() {
+        std::fclose(file);
+        std::remove(path.c_str());
+    }
 
     void set(std::string_view content) const {
-        if (ftruncate(fd, 0) != 0) std::abort();
+        if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
         for (std::size_t at = 0; at < content.size();) {
-            ssize_t n =
-                pwrite(fd, content.data() + at, content.size() - at, static_cast<off_t>(at));
+            const auto n =
+                write(fd, content.data() + at, static_cast<unsigned>(content.size() - at));
             if (n <= 0) std::abort();
             at += static_cast<std::size_t>(n);
         }
@@ -42,12 +54,45 @@ struct MemFile {
     std::string get() const {
         std::string s;
         char buf[65536];
-        ssize_t n;
-        while ((n = pread(fd, buf, sizeof buf, static_cast<off_t>(s.size()))) > 0)
+        if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
+        for (auto n = read(fd, buf, sizeof buf); n > 0; n = read(fd, buf, sizeof buf))
             s.append(buf, static_cast<std::size_t>(n));
         return s;
     }
 };
+
+// An environment variable for the runs, set or removed. The test support's
+// one difference between systems: Windows has no setenv.
+inline void set_variable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+inline void clear_variable(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");
+#else
+    unsetenv(name);
+#endif
+}
+
+// What a run wrote, with the line ends of Linux: on Windows each must have
+// been CR LF, and one that was not shows as "<LF alone>".
+inline std::string unix_line_ends(const std::string& s) {
+#ifdef _WIN32
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += "<LF alone>";
+        out += s[i];
+    }
+    return out;
+#else
+    return s;
+#endif
+}
 
 struct Outcome {
     std::int64_t result;
@@ -57,8 +102,8 @@ struct Outcome {
 
 // orvdex with these words after its name, its files read as `tuning` says.
 inline Outcome run(const std::vector<std::string>& words, const orvdex::ReaderTuning& tuning) {
-    static const MemFile out("out"), err("err");
-    static const int null_in = open("/dev/null", O_RDONLY);
+    // Standard input: an empty file, at its end from the start.
+    static const MemFile in("in"), out("out"), err("err");
     out.set("");
     err.set("");
     std::vector<std::string> w = words;
@@ -69,7 +114,7 @@ inline Outcome run(const std::vector<std::string>& words, const orvdex::ReaderTu
     argv.push_back(nullptr);
 
     const int saved[3] = {dup(0), dup(1), dup(2)};
-    dup2(null_in, 0);
+    dup2(in.fd, 0);
     // orvdex writes from where the descriptor stands: at the start of the emptied file.
     dup2(out.fd, 1);
     dup2(err.fd, 2);
@@ -85,8 +130,8 @@ inline Outcome run(const std::vector<std::string>& words, const orvdex::ReaderTu
         dup2(saved[fd], fd);
         close(saved[fd]);
     }
-    o.out = out.get();
-    o.err = err.get();
+    o.out = unix_line_ends(out.get());
+    o.err = unix_line_ends(err.get());
     return o;
 }
 

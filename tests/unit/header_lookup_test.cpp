@@ -82,7 +82,7 @@ std::vector<Case> cases() {
 
 TEST(HeaderLookup, TheLastHeaderBeforeAMatchNamesItsDirectory) {
     const in_process::MemFile listing("listing");
-    setenv("ORVEL_LST", listing.path.c_str(), 1);
+    in_process::set_variable("ORVEL_LST", listing.path.c_str());
     for (const Case& c : cases()) {
         listing.set(c.listing);
         // Sections of a few bytes on the short listings; on the long ones, sections
@@ -109,7 +109,7 @@ TEST(HeaderLookup, TheLastHeaderBeforeAMatchNamesItsDirectory) {
                 << how;
         }
     }
-    unsetenv("ORVEL_LST");
+    in_process::clear_variable("ORVEL_LST");
 }
 
 } // namespace

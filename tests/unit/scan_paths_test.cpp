@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,8 +108,8 @@ class ScanPaths : public testing::TestWithParam<std::uint64_t> {};
 // One generated listing and INDEX a seed, in every mode with every needle.
 TEST_P(ScanPaths, FastReadingAnswersAsPlainReading) {
     const in_process::MemFile listing("listing"), index("index");
-    setenv("ORVEL_LST", listing.path.c_str(), 1);
-    setenv("ORVEL_IDX", index.path.c_str(), 1);
+    in_process::set_variable("ORVEL_LST", listing.path.c_str());
+    in_process::set_variable("ORVEL_IDX", index.path.c_str());
     const std::uint64_t seed = GetParam();
     Maker m(seed);
     std::string lst, idx;
@@ -138,23 +136,23 @@ TEST_P(ScanPaths, FastReadingAnswersAsPlainReading) {
                         section);
         }
     }
-    unsetenv("ORVEL_LST");
-    unsetenv("ORVEL_IDX");
+    in_process::clear_variable("ORVEL_LST");
+    in_process::clear_variable("ORVEL_IDX");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ScanPaths, testing::Range<std::uint64_t>(1, 17));
 
 TEST(ScanPathsOnSamples, SampleFiles) {
-    setenv("ORVEL_LST", EXAMPLES_DIR "/_dir.lst", 1);
-    setenv("ORVEL_IDX", EXAMPLES_DIR "/INDEX", 1);
+    in_process::set_variable("ORVEL_LST", EXAMPLES_DIR "/_dir.lst");
+    in_process::set_variable("ORVEL_IDX", EXAMPLES_DIR "/INDEX");
     for (const std::string needle : {"edit", "zevo", "Zevo", ".zip", "INDEX", "_dir.lst", "s", ""})
         for (const std::string opt : {"-x", "-s", "-o", "-p"})
             for (std::size_t section : {50, 1000})
                 expect_same({opt, needle}, opt + " " + needle, section);
     for (const std::string dir : {".", "/pc", "utils/file", "zevo", "none"})
         expect_same({"-dp", dir}, dir);
-    unsetenv("ORVEL_LST");
-    unsetenv("ORVEL_IDX");
+    in_process::clear_variable("ORVEL_LST");
+    in_process::clear_variable("ORVEL_IDX");
 }
 
 // The first line of s[from, end) with what the filter asks for, looked for

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# CI's Windows stage: cross-builds orvdex.exe with Debian's MinGW-w64 (the
+# `windows` preset), checks that it needs the system's DLLs alone, runs the
+# unit tests under wine through ctest, the end-to-end tests against the .exe
+# through the Linux build's harness, compares the two builds, and packs the
+# ZIP. Needs the Linux build in build/ (its orvdex and end-to-end tests).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=$(nproc)
+
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+[ -e /usr/x86_64-w64-mingw32/lib/libz.a ] || missing+=(libz-mingw-w64-dev)
+command -v wine >/dev/null || missing+=(wine wine64)
+command -v groff >/dev/null || missing+=(groff)
+[ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# One wine prefix and one wineserver for the whole stage: a server started
+# and stopped by each run made the suite fail now and then.
+export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k || true' EXIT
+wineboot -i >/dev/null 2>&1
+
+echo "-- build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+echo "-- the DLLs orvdex.exe needs: the system's alone"
+dlls=$(x86_64-w64-mingw32-objdump -p build-windows/orvdex.exe | sed -n 's/^\s*DLL Name: //p')
+echo "$dlls"
+if echo "$dlls" | grep -viqE '^(kernel32|msvcrt|ucrtbase|advapi32|user32|shell32|ntdll|api-ms-win-[a-z0-9-]+)\.dll$'; then
+    echo "orvdex.exe needs a DLL that is not the system's" >&2
+    exit 1
+fi
+
+echo "-- unit tests under wine (three of the fifteen seeds of the scan comparison: each takes 25 s there)"
+ctest --preset windows -j "$jobs"
+
+echo "-- end-to-end tests against orvdex.exe"
+ORVDEX_TEST_SYSTEM=windows ORVDEX_TEST_BINARY=$PWD/build-windows/orvdex.exe \
+    ORVDEX_TEST_WRAPPER="bash $PWD/tests/windows/run_exe.sh" \
+    ORVDEX_TEST_WRAPPER_ENV="HOME PATH WINEPREFIX WINEDEBUG" \
+    build/tests/orvdex_e2e_tests --gtest_brief=1
+
+echo "-- the Linux and the Windows builds compared"
+bash tests/windows/compare_builds.sh build/orvdex build-windows/orvdex.exe build-windows/compare
+
+echo "-- the ZIP"
+(cd build-windows && cpack -G ZIP >/dev/null)
+zip=$(ls build-windows/orvdex-*-windows-x86_64.zip)
+python3 - "$zip" <<'PY'
+import sys, zipfile
+names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist())
+print(sys.argv[1], names)
+assert names == ["README.txt", "orvdex.exe", "orvdex.txt"], names
+PY
