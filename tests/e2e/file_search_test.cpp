@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -172,6 +173,21 @@ TEST(FileSearch, LongSearchWordAndLongFileName) {
 }
 
 // A result longer than the output block goes through the writer, in the same form.
+// Names in UTF-8 outside any one code page, in a word and in a path of over
+// 300 characters, past the 260 that Windows once stopped at.
+TEST(FileSearch, NamesOutsideAnyCodePageAndAPathPastTheOldLimit) {
+    e2e::TempDir dir;
+    std::string deep = dir.path();
+    for (int i = 0; i < 6; ++i)
+        deep += "/каталог-" + std::to_string(i) + "-" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    ASSERT_GT(deep.size(), 300u);
+    const std::string lst = deep + "/список.lst";
+    { std::ofstream(lst, std::ios::binary) << "./игры:\r\n" << entry("шахматы.zip") << "\r\n"; }
+    EXPECT_EQ(e2e::run_with({"шахм"}, lst), (e2e::Result{hit("игры/", "шахматы.zip"), "", 1}));
+    EXPECT_EQ(e2e::run_with({"-s", "zip"}, lst), (e2e::Result{"игры шахматы.zip \n", "", 1}));
+}
+
 TEST(FileSearch, AResultLongerThanTheOutputBlock) {
     e2e::TempDir dir;
     const std::string name = std::string(2u << 20, 'n') + "needle.zip";

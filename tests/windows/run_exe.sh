@@ -29,6 +29,9 @@ from_pipe='
     }
     syswrite(STDOUT, $held);'
 
+# wine reads the command line, the environment and paths in the locale's
+# character set: UTF-8, as the Linux build takes them.
+export LC_ALL=C.UTF-8
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # fd 3 and 4: where the .exe's standard output and error go.
