@@ -124,13 +124,9 @@ bool write_handle(HANDLE h, bool console, const char* p, std::size_t n) {
     return true;
 }
 
-bool console_output(int fd, HANDLE h) {
-    // Asked once for each standard stream: it does not change during a run.
-    static int known[3] = {-1, -1, -1};
+bool console(HANDLE h) {
     DWORD mode = 0;
-    if (fd < 0 || fd > 2) return ::GetConsoleMode(h, &mode) != 0;
-    if (known[fd] < 0) known[fd] = ::GetConsoleMode(h, &mode) != 0 ? 1 : 0;
-    return known[fd] == 1;
+    return ::GetConsoleMode(h, &mode) != 0;
 }
 
 } // namespace
@@ -221,7 +217,7 @@ bool write_all(int fd, const char* p, std::size_t n) {
         errno = EBADF;
         return false;
     }
-    const bool console = console_output(fd, h);
+    const bool to_console = console(h);
     // Each line ends in CR LF, made here rather than by the runtime's text mode.
     char out[16384];
     std::size_t len = 0;
@@ -229,10 +225,10 @@ bool write_all(int fd, const char* p, std::size_t n) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', n));
         const std::size_t run = nl != nullptr ? static_cast<std::size_t>(nl - p) : n;
         if (len + run + 2 > sizeof out) {
-            if (len > 0 && !write_handle(h, console, out, len)) return false;
+            if (len > 0 && !write_handle(h, to_console, out, len)) return false;
             len = 0;
             if (run + 2 > sizeof out) {
-                if (!write_handle(h, console, p, run)) return false;
+                if (!write_handle(h, to_console, p, run)) return false;
                 p += run;
                 n -= run;
                 continue;
@@ -249,13 +245,12 @@ bool write_all(int fd, const char* p, std::size_t n) {
             --n;
         }
     }
-    return len == 0 || write_handle(h, console, out, len);
+    return len == 0 || write_handle(h, to_console, out, len);
 }
 
 bool is_terminal(int fd) {
-    DWORD mode = 0;
     HANDLE h = handle_of(fd);
-    return h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
+    return h != INVALID_HANDLE_VALUE && console(h);
 }
 
 bool terminal_size(int fd, int& rows, int& cols) {
