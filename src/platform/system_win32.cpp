@@ -17,6 +17,7 @@
 #include <vector>
 
 // The runtime's split of the UTF-16 command line, as a wide main() gets it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's own name
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards,
                               int* new_mode);
 
@@ -27,6 +28,7 @@ namespace {
 // INVALID_HANDLE_VALUE for none: a standard stream with no handle reads -2.
 HANDLE handle_of(int fd) {
     const intptr_t h = ::_get_osfhandle(fd);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime hands handles out as integers
     return h == -2 || h == 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(h);
 }
 
