@@ -46,7 +46,8 @@ int errno_of(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return EPIPE;
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return EPIPE;
     case ERROR_INVALID_HANDLE: return EBADF;
     default: return EIO;
     }
@@ -61,13 +62,14 @@ std::wstring wide(const char* utf8) {
     return w;
 }
 
-// A path past the old 260-character limit opens in its \\?\ form, which
-// needs it whole; the manifest's long-path setting is not on every system.
+// A path whose full form passes the old 260-character limit opens in its
+// \\?\ form, which needs it whole; the manifest's long-path setting is not
+// on every system. Device paths (\\.\) and paths already in that form stay.
 std::wstring openable(const char* path) {
     std::wstring w = wide(path);
-    if (w.size() < MAX_PATH - 12 || w.rfind(L"\\\\?\\", 0) == 0) return w;
+    if (w.empty() || w.rfind(L"\\\\?\\", 0) == 0 || w.rfind(L"\\\\.\\", 0) == 0) return w;
     const DWORD n = ::GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return w;
+    if (n == 0 || n < MAX_PATH - 12) return w;
     std::wstring full(n, L'\0');
     const DWORD got = ::GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
     if (got == 0 || got >= n) return w;
@@ -139,17 +141,18 @@ int open_for_reading(const char* path) {
         errno = ENOENT;
         return -1;
     }
-    // Backup semantics lets a directory open, so that it can be told from a missing file.
-    HANDLE h = ::CreateFileW(
-        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // Shared for writing and deleting too, so that the file can be replaced
+    // while a run reads it, as on Linux.
+    HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        errno = errno_of(::GetLastError());
-        return -1;
-    }
-    if (is_directory(h)) {
-        ::CloseHandle(h);
-        errno = EISDIR;
+        const DWORD error = ::GetLastError();
+        // A directory does not open as a file: told apart from a missing one.
+        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        const bool directory =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        errno = directory ? EISDIR : errno_of(error);
         return -1;
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
@@ -214,6 +217,7 @@ long read_once(int fd, char* to, std::size_t n, bool positioned, std::uint64_t o
 }
 
 bool write_all(int fd, const char* p, std::size_t n) {
+    if (n == 0) return true; // as write(2) of nothing, even where there is no stream
     HANDLE h = handle_of(fd);
     if (h == INVALID_HANDLE_VALUE) {
         errno = EBADF;

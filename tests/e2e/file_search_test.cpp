@@ -172,7 +172,6 @@ TEST(FileSearch, LongSearchWordAndLongFileName) {
     EXPECT_EQ(r.status, 0);
 }
 
-// A result longer than the output block goes through the writer, in the same form.
 // Names in UTF-8 outside any one code page, in a word and in a path of over
 // 300 characters, past the 260 that Windows once stopped at.
 TEST(FileSearch, NamesOutsideAnyCodePageAndAPathPastTheOldLimit) {
@@ -188,6 +187,7 @@ TEST(FileSearch, NamesOutsideAnyCodePageAndAPathPastTheOldLimit) {
     EXPECT_EQ(e2e::run_with({"-s", "zip"}, lst), (e2e::Result{"игры шахматы.zip \n", "", 1}));
 }
 
+// A result longer than the output block goes through the writer, in the same form.
 TEST(FileSearch, AResultLongerThanTheOutputBlock) {
     e2e::TempDir dir;
     const std::string name = std::string(2u << 20, 'n') + "needle.zip";

@@ -37,11 +37,15 @@ trap 'rm -rf "$tmp"' EXIT
 # fd 3 and 4: where the .exe's standard output and error go.
 out_kind=other err_kind=other
 if [ -f /proc/self/fd/1 ]; then out_kind=file; exec 3>"$tmp/out"
-elif [ -p /proc/self/fd/1 ]; then out_kind=pipe; exec 3> >(perl -e "$from_pipe" "standard output")
+elif [ -p /proc/self/fd/1 ]; then
+    out_kind=pipe
+    exec 3> >(perl -e "$from_pipe" "standard output"; echo $? >"$tmp/out.status")
 elif [ -e /proc/self/fd/1 ]; then exec 3>&1
 else exec 3>&-; fi
 if [ -f /proc/self/fd/2 ]; then err_kind=file; exec 4>"$tmp/err"
-elif [ -p /proc/self/fd/2 ]; then err_kind=pipe; exec 4> >(perl -e "$from_pipe" "standard error" >&2)
+elif [ -p /proc/self/fd/2 ]; then
+    err_kind=pipe
+    exec 4> >(perl -e "$from_pipe" "standard error" >&2; echo $? >"$tmp/err.status")
 else exec 4>&2; fi
 
 if [ "$out_kind" = other ] && [ ! -e /proc/self/fd/1 ]; then
@@ -51,7 +55,14 @@ else
 fi
 status=$?
 exec 3>&- 4>&-
-wait # the pipes' converters
+# A pipe's converter ends once the .exe's end of it is closed; its status
+# tells whether every line ended in CR LF.
+for kind in out err; do
+    kind_of=${kind}_kind
+    [ "${!kind_of}" = pipe ] || continue
+    for _ in $(seq 1000); do [ -s "$tmp/$kind.status" ] && break; sleep 0.01; done
+    [ "$(cat "$tmp/$kind.status" 2>/dev/null)" = 0 ] || status=99
+done
 if [ "$out_kind" = file ]; then perl -e "$from_file" "standard output" <"$tmp/out" || status=99; fi
 if [ "$err_kind" = file ]; then perl -e "$from_file" "standard error" <"$tmp/err" >&2 || status=99; fi
 exit "$status"

@@ -24,7 +24,7 @@ fi
 # and stopped by each run made the suite fail now and then.
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p || true # already running for this prefix
 trap 'wineserver -k || true' EXIT
 wineboot -i >/dev/null 2>&1
 
@@ -40,7 +40,7 @@ if echo "$dlls" | grep -viqE '^(kernel32|msvcrt|ucrtbase|advapi32|user32|shell32
     exit 1
 fi
 
-echo "-- unit tests under wine (three of the fifteen seeds of the scan comparison: each takes 25 s there)"
+echo "-- unit tests under wine (three of the sixteen seeds of the scan comparison: each takes 25 s there)"
 ctest --preset windows -j "$jobs"
 
 echo "-- end-to-end tests against orvdex.exe"
