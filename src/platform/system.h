@@ -83,6 +83,10 @@ struct MappedWindow {
     std::uint64_t offset = 0; // a page boundary
 };
 
+// Whether this system's files are mapped at all: where they are not, there
+// is nothing for sections to read in place.
+bool maps_files();
+
 // Maps [from, to) of fd, from the page boundary at or before `from`; false
 // (nothing mapped) when the file cannot be mapped. The pages are private and
 // writable: a change made to them stays in this process.

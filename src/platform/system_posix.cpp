@@ -181,6 +181,10 @@ void catch_bus_errors() {
 
 } // namespace
 
+bool maps_files() {
+    return true;
+}
+
 bool map_window(MappedWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     w = MappedWindow{};
     static const std::uint64_t page = [] {

@@ -374,6 +374,10 @@ const char* find_last_byte(const char* s, char c, std::size_t n) {
 // Sections are read into memory rather than mapped: a fault on a mapped page
 // would need a structured exception handler, which this compiler does not
 // give C++ code. So nothing is ever mapped, and nothing guarded can fault.
+bool maps_files() {
+    return false;
+}
+
 bool map_window(MappedWindow& w, int, std::uint64_t, std::uint64_t) {
     w = MappedWindow{};
     return false;

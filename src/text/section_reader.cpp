@@ -461,6 +461,8 @@ void start_sections(TextReader& r, const LineFilter& f) {
     const std::uint64_t left = r.size > at ? r.size - at : 0;
     if (left == 0 || (left < t.sections_from && left < t.parallel_from) || t.section_bytes == 0)
         return;
+    // Where nothing is mapped, the reader reads in order, with no workers to wait for.
+    if (!maps_files()) return;
     const unsigned count = left < t.parallel_from ? 1 : section_workers(t);
     // Memory that cannot be had here means reading in order, never a failure:
     // the run's handler for memory running out stands aside meanwhile.
