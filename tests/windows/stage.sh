@@ -26,6 +26,8 @@ export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wineserver -p || true # already running for this prefix
 trap 'wineserver -k || true' EXIT
+# The prefix's services start here, their output to /dev/null: started by a
+# test instead, they would hold its output open and ctest would wait on it.
 wineboot -i >/dev/null 2>&1
 
 echo "-- build"
@@ -40,7 +42,7 @@ if echo "$dlls" | grep -viqE '^(kernel32|msvcrt|ucrtbase|advapi32|user32|shell32
     exit 1
 fi
 
-echo "-- unit tests under wine (three of the sixteen seeds of the scan comparison: each takes 25 s there)"
+echo "-- unit tests under wine"
 ctest --preset windows -j "$jobs"
 
 echo "-- end-to-end tests against orvdex.exe"
