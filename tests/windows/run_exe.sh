@@ -48,12 +48,26 @@ elif [ -p /proc/self/fd/2 ]; then
     exec 4> >(perl -e "$from_pipe" "standard error" >&2; echo $? >"$tmp/err.status")
 else exec 4>&2; fi
 
-if [ "$out_kind" = other ] && [ ! -e /proc/self/fd/1 ]; then
-    wine "$exe" "$@" 2>&4 >&-
-else
-    wine "$exe" "$@" >&3 2>&4
-fi
+run_wine() {
+    if [ "$out_kind" = other ] && [ ! -e /proc/self/fd/1 ]; then
+        wine "$exe" "$@" 2>&4 >&-
+    else
+        wine "$exe" "$@" >&3 2>&4
+    fi
+}
+run_wine "$@"
 status=$?
+# On a loaded machine wine now and then fails to start the program, and
+# says 1 having written nothing: orvdex never does that, as its status is
+# the number of results it wrote. Such a run is run again, once, and noted
+# in the file ORVDEX_WINE_RETRIES names.
+if [ "$status" = 1 ] && [ "$out_kind" = file ] && [ "$err_kind" = file ] &&
+    [ ! -s "$tmp/out" ] && [ ! -s "$tmp/err" ] && [ ! -p /proc/self/fd/0 ]; then
+    echo "orvdex $*" >>"${ORVDEX_WINE_RETRIES:-/dev/null}"
+    exec 3>"$tmp/out" 4>"$tmp/err"
+    run_wine "$@"
+    status=$?
+fi
 exec 3>&- 4>&-
 # A pipe's converter ends once the .exe's end of it is closed; its status
 # tells whether every line ended in CR LF.

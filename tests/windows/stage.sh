@@ -46,13 +46,19 @@ echo "-- unit tests under wine"
 ctest --preset windows -j "$jobs"
 
 echo "-- end-to-end tests against orvdex.exe"
+export ORVDEX_WINE_RETRIES=$PWD/build-windows/wine-retries.txt
+rm -f "$ORVDEX_WINE_RETRIES"
 ORVDEX_TEST_SYSTEM=windows ORVDEX_TEST_BINARY=$PWD/build-windows/orvdex.exe \
     ORVDEX_TEST_WRAPPER="bash $PWD/tests/windows/run_exe.sh" \
-    ORVDEX_TEST_WRAPPER_ENV="HOME PATH WINEPREFIX WINEDEBUG" \
+    ORVDEX_TEST_WRAPPER_ENV="HOME PATH WINEPREFIX WINEDEBUG ORVDEX_WINE_RETRIES" \
     build/tests/orvdex_e2e_tests --gtest_brief=1
 
 echo "-- the Linux and the Windows builds compared"
 bash tests/windows/compare_builds.sh build/orvdex build-windows/orvdex.exe build-windows/compare
+if [ -s "$ORVDEX_WINE_RETRIES" ]; then
+    echo "wine failed to start the .exe $(wc -l <"$ORVDEX_WINE_RETRIES") times; each run was run again:"
+    cat "$ORVDEX_WINE_RETRIES"
+fi
 
 echo "-- the ZIP"
 (cd build-windows && cpack -G ZIP >/dev/null)
