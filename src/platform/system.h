@@ -36,7 +36,8 @@ bool same_file(int a, int b);
 // One read of up to n bytes, at `off` or where the descriptor stands: how
 // many, 0 at the end, -1 on an error. Retried when a signal interrupts it.
 long read_once(int fd, char* to, std::size_t n, bool positioned, std::uint64_t off);
-// Writes all n bytes; false on an error, which is in errno.
+// Writes all n bytes of text, each LF as the system ends a line (CR LF on
+// Windows); false on an error, which is in errno.
 bool write_all(int fd, const char* p, std::size_t n);
 
 // Terminals.

@@ -62,6 +62,15 @@ std::wstring wide(const char* utf8) {
     return w;
 }
 
+std::string narrow(const wchar_t* w) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string s(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+    s.resize(static_cast<std::size_t>(n - 1));
+    return s;
+}
+
 // A path whose full form passes the old 260-character limit opens in its
 // \\?\ form, which needs it whole; the manifest's long-path setting is not
 // on every system. Device paths (\\.\) and paths already in that form stay.
@@ -84,33 +93,32 @@ bool is_directory(HANDLE h) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// A console takes UTF-16, so UTF-8 text is turned into it; elsewhere the bytes go as they are.
-bool write_handle(HANDLE h, bool console, const char* p, std::size_t n) {
-    if (console) {
-        wchar_t text[8192];
-        while (n > 0) {
-            // Whole characters only: a sequence cut at the end waits for the next piece.
-            std::size_t take = n < 8192 ? n : 8192;
-            if (take < n) {
-                std::size_t back = take;
-                while (back > take - 4 && back > 0 &&
-                       (static_cast<unsigned char>(p[back]) & 0xC0) == 0x80)
-                    --back;
-                if (back > 0) take = back;
-            }
-            const int made =
-                ::MultiByteToWideChar(CP_UTF8, 0, p, static_cast<int>(take), text, 8192);
-            DWORD done = 0;
-            if (made > 0 &&
-                ::WriteConsoleW(h, text, static_cast<DWORD>(made), &done, nullptr) == 0) {
-                errno = errno_of(::GetLastError());
-                return false;
-            }
-            p += take;
-            n -= take;
+// A console takes UTF-16: the UTF-8 text is turned into it, whole
+// characters at a time (a sequence cut at a piece's end waits for the next).
+bool write_console(HANDLE h, const char* p, std::size_t n) {
+    wchar_t text[8192];
+    while (n > 0) {
+        std::size_t take = n < 8192 ? n : 8192;
+        if (take < n) {
+            std::size_t back = take;
+            while (back > take - 4 && back > 0 &&
+                   (static_cast<unsigned char>(p[back]) & 0xC0) == 0x80)
+                --back;
+            if (back > 0) take = back;
         }
-        return true;
+        const int made = ::MultiByteToWideChar(CP_UTF8, 0, p, static_cast<int>(take), text, 8192);
+        DWORD done = 0;
+        if (made > 0 && ::WriteConsoleW(h, text, static_cast<DWORD>(made), &done, nullptr) == 0) {
+            errno = errno_of(::GetLastError());
+            return false;
+        }
+        p += take;
+        n -= take;
     }
+    return true;
+}
+
+bool write_file(HANDLE h, const char* p, std::size_t n) {
     while (n > 0) {
         const DWORD ask = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : DWORD{1} << 30;
         DWORD done = 0;
@@ -126,6 +134,10 @@ bool write_handle(HANDLE h, bool console, const char* p, std::size_t n) {
         n -= done;
     }
     return true;
+}
+
+bool write_handle(HANDLE h, bool console, const char* p, std::size_t n) {
+    return console ? write_console(h, p, n) : write_file(h, p, n);
 }
 
 bool console(HANDLE h) {
@@ -312,15 +324,6 @@ unsigned usable_cores() {
 }
 
 namespace {
-
-std::string narrow(const wchar_t* w) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string s(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-    s.resize(static_cast<std::size_t>(n - 1));
-    return s;
-}
 
 // Texts handed out for the rest of the run; a list, so none of them moves.
 std::list<std::string>& kept_texts() {

@@ -139,16 +139,6 @@ TEST(TextReader, AFileCutShortOrGrownAfterItWasOpened) {
     }
 }
 
-// Whether this system maps a file's sections in place.
-bool files_map(const std::string& path) {
-    const int fd = orvdex::open_for_reading(path.c_str());
-    orvdex::MappedWindow w;
-    const bool mapped = fd >= 0 && orvdex::map_window(w, fd, 0, 4096);
-    orvdex::unmap_window(w);
-    if (fd >= 0) orvdex::close_file(fd);
-    return mapped;
-}
-
 // The first section's last line runs on into the second once the file has
 // changed. Either the reader reads the rest of the first section itself (a
 // line no chunk holds) and sees it end elsewhere than where the worker of the
@@ -188,18 +178,11 @@ TEST(TextReader, AWorkersSectionOfAFileChangedSinceIsReadAgain) {
         // Where sections are mapped, the changed byte is what is read; where
         // the system maps nothing, the reader alone has read the first
         // section before the change, and its bytes stand.
-        if (!files_map(path)) {
-            const std::string before = temp_file(content);
-            TextReader unchanged;
-            ASSERT_TRUE(orvdex::text_reader_open(unchanged, before.c_str()));
-            EXPECT_TRUE(got == read_lines(unchanged, &filter)) << long_line;
-            std::remove(before.c_str());
-            std::remove(path.c_str());
-            continue;
-        }
+        const std::string want = orvdex::maps_files() ? path : temp_file(content);
         TextReader fresh;
-        ASSERT_TRUE(orvdex::text_reader_open(fresh, path.c_str()));
+        ASSERT_TRUE(orvdex::text_reader_open(fresh, want.c_str()));
         EXPECT_TRUE(got == read_lines(fresh, &filter)) << long_line;
+        if (want != path) std::remove(want.c_str());
         std::remove(path.c_str());
     }
 }
