@@ -11,16 +11,14 @@ using in_process::MemFile;
 using in_process::Outcome;
 using in_process::run;
 
-// The plain reading, the default one, every stretch line by line, and sections
-// of a size the input picks, on workers and by the reader alone in small
-// chunks: false when they answer differently.
+// Every way of reading, with sections of a size the input picks: false when
+// one answers otherwise than the plain one.
 inline bool same_every_way(const std::vector<std::string>& words, std::size_t section) {
-    const Outcome plain = run(words, in_process::plain_reading());
-    return plain == run(words, orvdex::ReaderTuning{}) &&
-           plain == run(words, in_process::line_by_line()) &&
-           plain == run(words, in_process::tiny_sections(section)) &&
-           plain == run(words, in_process::tiny_chunks(section)) &&
-           plain == run(words, in_process::tiny_chunks(section, 3));
+    const std::vector<in_process::Reading> ways = in_process::every_reading({section});
+    const Outcome plain = run(words, ways[0].tuning);
+    for (std::size_t i = 1; i < ways.size(); ++i)
+        if (!(run(words, ways[i].tuning) == plain)) return false;
+    return true;
 }
 
 // Splits off the text up to the next newline.

@@ -5,11 +5,11 @@
 #include "lookup/directory_list.h"
 #include "lookup/directory_section.h"
 #include "lookup/index_line_search.h"
+#include "lookup/listing_format.h"
 #include "lookup/listing_scan.h"
 #include "output/diagnostics.h"
 #include "output/pager.h"
 #include "platform/system.h"
-#include "text/section_reader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,9 +39,12 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         switch (c) {
         case 'd': st.directory_mode = true; break;
         case 'h': print_help(); return -1;
-        case 'l':
-            if (open_data_file("ORVEL_LST", st.listing, st.tuning) < 0) return -1;
+        case 'l': {
+            LineSourceSetup every_line;
+            every_line.tuning = st.tuning;
+            if (open_data_file("ORVEL_LST", st.listing, every_line) < 0) return -1;
             return list_directories(st);
+        }
         case 'o': st.index_search = true; break;
         case 'p': st.paging = true; break;
         case 's':
@@ -60,12 +63,11 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     st.search = argv[argc - 1];
     read_screen_size(st);
     st.search_filter = make_line_filter(st.search);
-    st.listing_filter = make_line_filter(st.search, true, "./");
-    st.listing_filter.keep_stop = ':'; // a header's path ends at its first colon
+    st.listing_filter = listing_filter(st.search);
     st.search_filter.line_by_line = st.listing_filter.line_by_line = st.tuning.line_by_line;
     if (st.index_search) {
-        if (open_data_file("ORVEL_IDX", st.index, st.tuning) < 0) return -1;
-        if (st.paging) st.prompt_input.choose(-1, text_reader_fd(st.index));
+        if (open_data_file("ORVEL_IDX", st.index, index_line_setup(st, st.tuning)) < 0) return -1;
+        if (st.paging) st.prompt_input.choose(-1, st.index.fd());
         return search_index_lines(st);
     }
     const bool reads_index = st.show_description && !st.show_short && !st.directory_mode;
@@ -74,14 +76,14 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     // (Two each at the least, or neither would read in sections.)
     if (reads_index && tuning.threads == 0)
         tuning.threads = std::max(2u, section_workers(st.tuning) / 2);
-    if (open_data_file("ORVEL_LST", st.listing, tuning) < 0) return -1;
+    if (open_data_file("ORVEL_LST", st.listing, listing_setup(st, tuning)) < 0) return -1;
     st.current_dir.assign(1, '.');
     if (st.directory_mode) st.wanted_dir = wanted_section(st.search, st.wanted_top);
     // Opened even when -s or -d will not read it.
-    if (st.show_description && open_data_file("ORVEL_IDX", st.index, tuning) < 0) return -1;
-    if (st.paging)
-        st.prompt_input.choose(text_reader_fd(st.listing),
-                               reads_index ? text_reader_fd(st.index) : -1);
+    if (st.show_description &&
+        open_data_file("ORVEL_IDX", st.index, description_setup(st, tuning)) < 0)
+        return -1;
+    if (st.paging) st.prompt_input.choose(st.listing.fd(), reads_index ? st.index.fd() : -1);
     return scan_listing(st);
 }
 
@@ -91,13 +93,13 @@ int exit_status(std::int64_t result) {
     return static_cast<int>(result & 0xFF);
 }
 
-int open_data_file(const char* variable, TextReader& reader, const ReaderTuning& tuning) {
+int open_data_file(const char* variable, LineSource& source, const LineSourceSetup& setup) {
     const char* path = environment_value(variable);
     if (path == nullptr) {
         err_printf("Environment variable %s not defined\n", variable);
         return -1;
     }
-    if (!text_reader_open(reader, path, tuning)) {
+    if (!source.open(path, setup)) {
         err_printf("File pointed to by %s not found\n", variable);
         return -1;
     }
@@ -112,12 +114,18 @@ std::int64_t run(int argc, char* argv[]) {
 std::int64_t run_with(RunState& st, int argc, char* argv[]) {
     hold_standard_streams();
     writer_init(st.out);
-    if (!select_filter_width()) return -1;
+    if (!select_filter_width()) {
+        err_printf("orvdex: ORVDEX_FORCE_WIDTH=%s: no such width on this machine\n",
+                   environment_value("ORVDEX_FORCE_WIDTH"));
+        return -1;
+    }
     g_out = &st.out;
     const std::new_handler previous = std::set_new_handler(out_of_memory);
     std::int64_t result = run_mode(st, argc, argv);
-    if (result >= 0 && !(text_reader_check_rest(st.listing) && text_reader_check_rest(st.index)))
-        result = -1;
+    if (result >= 0 && !(st.listing.check_rest() && st.index.check_rest())) result = -1;
+    // A file that could not be read, reported once, where the run stops.
+    for (const LineSource* source : {&st.listing, &st.index})
+        if (source->failed()) report_read_failure(source->path(), source->failure());
     out_flush(st.out);
     if (st.out.failed) {
         err_printf("orvdex: write error on standard output: %s\n", std::strerror(st.out.error));

@@ -6,8 +6,8 @@
 namespace orvdex {
 
 struct RunState;
-struct TextReader;
-struct ReaderTuning;
+class LineSource;
+struct LineSourceSetup;
 
 // The run's result: a count, or -1 for a failure, -h, or an -o search without a result.
 std::int64_t run(int argc, char* argv[]);
@@ -19,6 +19,6 @@ std::int64_t run_with(RunState& state, int argc, char* argv[]);
 int exit_status(std::int64_t result);
 
 // Opens the file named by the environment variable `variable`; 0, or -1 after the message.
-int open_data_file(const char* variable, TextReader& reader, const ReaderTuning& tuning);
+int open_data_file(const char* variable, LineSource& source, const LineSourceSetup& setup);
 
 } // namespace orvdex

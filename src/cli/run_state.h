@@ -2,10 +2,11 @@
 #pragma once
 
 #include "cli/option_parser.h"
+#include "lookup/listing_format.h"
 #include "lookup/result_batch.h"
 #include "output/pager.h"
 #include "output/stdout_writer.h"
-#include "text/dos_text_reader.h"
+#include "text/line_source.h"
 
 #include <cstdint>
 #include <string>
@@ -20,19 +21,20 @@ struct RunState {
     bool directory_mode = false;
     bool index_search = false;
     bool paging = false;
-    std::string_view output_prefix = "/pc";
+    std::string_view output_prefix = kArchiveRoot;
     std::string_view separator = "/";
     std::int64_t match_count = 0; // wide on purpose: only the exit status keeps 8 bits
     std::int64_t page_lines = 0;  // lines, or rows on a known screen, since the last prompt
     Screen screen;
     PromptInput prompt_input; // chosen once the data files are open
 
-    // Formats results on the listing's or the INDEX's workers; declared
-    // before the readers, whose workers use it until they are stopped.
-    ResultBatcher batcher;
+    // What formats results on the listing's or the INDEX's workers; declared
+    // before the sources, whose workers use it until they are stopped.
+    ListingBatch listing_batch;
+    LineBatcher batcher;
 
-    TextReader listing;
-    TextReader index;
+    LineSource listing;
+    LineSource index;
     OptionParser options;
     StdoutWriter out;
 
@@ -47,12 +49,12 @@ struct RunState {
     bool wanted_top = false;
 
     // INDEX lookup: lines read by every lookup of the run, for the date check.
-    // Past four the count no longer matters, and filtered lookups stop keeping it.
+    // Past four the count no longer matters.
     std::int64_t index_lines_examined = 0;
 
-    // What the readers may pass over: lines without the search string (the
+    // What the sources may pass over: lines without the search string (the
     // INDEX line of every match holds it too), and in the listing also lines
-    // without "_dir.lst", whose last header is kept for the next match.
+    // without its own name, whose last header is kept for the next match.
     LineFilter search_filter;
     LineFilter listing_filter;
 

@@ -1,16 +1,18 @@
 #include "lookup/directory_list.h"
 
 #include "cli/run_state.h"
-#include "lookup/listing_scan.h"
+#include "lookup/listing_format.h"
 #include "output/diagnostics.h"
 
 namespace orvdex {
 
 namespace {
 
+constexpr std::size_t kColumnWidth = 15;
+
 // Padded to 14 and a blank: a name of 15 or more never runs into the next.
 void write_name(RunState& st, std::string_view name) {
-    out_left(st.out, name, kNameWidth - 1);
+    out_left(st.out, name, kColumnWidth - 1);
     out_char(st.out, ' ');
 }
 
@@ -19,16 +21,16 @@ void write_name(RunState& st, std::string_view name) {
 std::int64_t list_directories(RunState& st) {
     write_name(st, ".");
     st.match_count = 1;
-    TextLine line;
+    TextItem item;
     ReadStatus got;
-    while ((got = read_line(st.listing, nullptr, line)) == ReadStatus::line) {
+    while ((got = st.listing.next(item)) == ReadStatus::item) {
+        const TextLine& line = item.line;
         if (classify_line(line.text, line.has_newline) != LineClass::header) continue;
-        const std::size_t colon = line.text.find(':');
-        if (colon == std::string_view::npos) {
+        if (line.text.find(kHeaderStop) == std::string_view::npos) {
             err_bytes("Not a directory\n");
             return -1;
         }
-        write_name(st, line.text.substr(2, colon - 2));
+        write_name(st, header_path(line.text));
         ++st.match_count;
         if (st.match_count % kDirectoriesPerRow == 0) out_char(st.out, '\n');
         if (st.out.failed) return -1;

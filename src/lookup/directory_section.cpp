@@ -6,14 +6,19 @@
 namespace orvdex {
 
 std::string_view wanted_section(std::string_view word, bool& top) {
-    top = word == "/pc/" || word == "/pc" || word == "." || word == "./";
+    // The root as results write it ("/pc/"), bare, or as the listing does (".", "./").
+    const bool root_form = word.starts_with(kArchiveRoot) &&
+                           (word.size() == kArchiveRoot.size() ||
+                            (word.size() == kArchiveRoot.size() + 1 && word.back() == '/'));
+    top = root_form || word == "." || word == kHeaderPrefix;
     if (top) return {};
     // No header path starts with "/" or "./" or ends with "/": taking them off
     // changes no section that a header path itself names.
-    if (word.starts_with("/pc/"))
-        word.remove_prefix(4);
-    else if (word.starts_with("./"))
-        word.remove_prefix(2);
+    if (word.starts_with(kArchiveRoot) && word.size() > kArchiveRoot.size() &&
+        word[kArchiveRoot.size()] == '/')
+        word.remove_prefix(kArchiveRoot.size() + 1);
+    else if (word.starts_with(kHeaderPrefix))
+        word.remove_prefix(kHeaderPrefix.size());
     if (word.size() > 1 && word.ends_with('/')) word.remove_suffix(1);
     return word;
 }

@@ -1,7 +1,7 @@
 // -d: one directory's section of the listing, copied exactly as the listing holds it.
 #pragma once
 
-#include "lookup/listing_scan.h"
+#include "lookup/listing_format.h"
 
 #include <string_view>
 

@@ -1,27 +1,37 @@
 #include "lookup/index_line_search.h"
 
 #include "cli/run_state.h"
+#include "lookup/result_batch.h"
 #include "output/pager.h"
 
 namespace orvdex {
 
-std::int64_t search_index_lines(RunState& st) {
+LineSourceSetup index_line_setup(RunState& st, const ReaderTuning& tuning) {
+    LineSourceSetup setup;
+    setup.tuning = tuning;
+    setup.filter = &st.search_filter;
     if (!st.paging) { // no line waits for a page: workers may copy them
-        make_index_line_batcher(st.batcher);
-        text_reader_set_batcher(st.index, &st.batcher.batcher);
+        st.batcher = index_line_batcher();
+        setup.batcher = &st.batcher;
     }
-    TextLine line;
+    return setup;
+}
+
+std::int64_t search_index_lines(RunState& st) {
+    TextItem item;
     ReadStatus got;
-    while ((got = read_line(st.index, &st.search_filter, line)) == ReadStatus::line) {
-        if (line.batch) {
-            out_bytes(st.out, line.text);
-            st.match_count += line.batch_count;
+    while ((got = st.index.next(item)) == ReadStatus::item) {
+        if (item.kind == ItemKind::batch) {
+            out_bytes(st.out, item.batch.bytes);
+            st.match_count += item.batch.count;
             if (st.out.failed) return -1;
             continue;
         }
+        if (item.kind != ItemKind::line) continue;
+        const TextLine& line = item.line;
         const std::size_t at =
-            line.looked ? line.word_at : find_word(line.text, st.search_filter.word);
-        if (at == std::string_view::npos) continue;
+            line.hint.looked ? line.hint.needle_at : find_word(line.text, st.search_filter.word);
+        if (at == kNowhere) continue;
         write_copied_line(st, line);
         ++st.match_count;
         if (st.out.failed) return -1;

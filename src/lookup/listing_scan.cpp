@@ -2,33 +2,27 @@
 
 #include "cli/run_state.h"
 #include "lookup/directory_section.h"
+#include "lookup/index_format.h"
 #include "lookup/index_lookup.h"
+#include "lookup/listing_format.h"
 #include "lookup/result_batch.h"
 #include "output/diagnostics.h"
 #include "output/pager.h"
-#include "text/text_rules.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace orvdex {
 
 namespace {
 
+ResultStyle style_of(const RunState& st) {
+    return ResultStyle{st.show_short, st.output_prefix, st.separator};
+}
+
 // The listing's own entry carries the date of the local copy.
 void note_listing_date(std::string_view text) {
     if (text.find(kListingName) == std::string_view::npos) return;
     err_bytes("\n_dir.lst date\t");
-    err_bytes(entry_field(text, kDateColumn, kDateWidth));
+    err_bytes(listing_date(text));
     err_bytes("\n");
-}
-
-// The columns of a default-form result line, its newline not counted.
-std::size_t result_width(const RunState& st, std::string_view name, std::string_view size_date) {
-    const bool top = st.header_count == 0;
-    const std::size_t dir = top ? 0 : display_width(st.current_dir) + 1;
-    return 4 + dir + std::max(display_width(name), kNameWidth) + 1 +
-           std::max(display_width(size_date), kSizeDateWidth);
 }
 
 // Through the writer, for a result longer than an output block.
@@ -40,50 +34,31 @@ struct WriterSink {
 };
 
 template <typename Sink>
-void form_whole(Sink& to, const RunState& st, std::string_view name, std::string_view size_date,
+void form_whole(Sink& to, const RunState& st, const Entry& entry,
                 const std::string_view* description) {
-    const ResultStyle style{st.show_short, st.output_prefix, st.separator};
-    form_result(to, style, st.header_count == 0, st.current_dir, name, size_date);
+    form_result(to, style_of(st), st.header_count == 0, st.current_dir, entry);
     if (description != nullptr) form_description(to, *description);
 }
 
-void write_result(RunState& st, std::string_view name, std::string_view size_date,
-                  const std::string_view* description) {
+void write_result(RunState& st, const Entry& entry, const std::string_view* description) {
     CountSink count;
-    form_whole(count, st, name, size_date, description);
+    form_whole(count, st, entry, description);
     if (char* at = out_reserve(st.out, count.n)) {
         BlockSink block{at};
-        form_whole(block, st, name, size_date, description);
+        form_whole(block, st, entry, description);
         out_commit(st.out, count.n);
         return;
     }
     WriterSink writer{st.out};
-    form_whole(writer, st, name, size_date, description);
+    form_whole(writer, st, entry, description);
 }
 
-} // namespace
-
-LineClass classify_line(std::string_view text, bool has_newline) {
-    if (!text.empty() && text[0] == 't') return LineClass::total;
-    if (text.empty() && has_newline) return LineClass::blank;
-    if (text.size() >= 2 && text[0] == '.' && text[1] == '/') return LineClass::header;
-    return LineClass::entry;
+// The columns a default-form result line takes on the screen.
+std::size_t result_width(const RunState& st, const Entry& entry) {
+    ColumnSink columns;
+    form_result(columns, style_of(st), st.header_count == 0, st.current_dir, entry);
+    return columns.width;
 }
-
-std::string_view header_path(std::string_view text, std::size_t colon) {
-    // "./" comes before any colon: the path is what lies between.
-    return text.substr(2, colon == std::string_view::npos ? colon : colon - 2);
-}
-
-std::string_view header_path(std::string_view text) {
-    return header_path(text, text.find(':', 2));
-}
-
-std::string_view kept_header_path(const TextLine& line) {
-    return line.kept_stop_known ? header_path(line.kept, line.kept_stop) : header_path(line.kept);
-}
-
-namespace {
 
 enum class Step { next, stop, fail };
 
@@ -98,59 +73,57 @@ Step scan_line(RunState& st, const TextLine& line) {
     const LineClass cls = classify_line(text, line.has_newline);
     if (cls == LineClass::total) return Step::next;
     if (cls == LineClass::blank && !st.directory_mode) return Step::next;
-    if (!line.looked || line.has_listing_name) note_listing_date(text);
+    if (!line.hint.looked || line.hint.has_literal) note_listing_date(text);
     if (cls == LineClass::header) enter_directory(st, header_path(text));
     if (st.directory_mode) {
         if (!copy_section_line(st, line, cls)) return Step::stop;
         return st.out.failed ? Step::fail : Step::next;
     }
     if (cls == LineClass::header) return Step::next;
-    const std::size_t name_column = st.header_count != 0 ? kNameColumn : kTopNameColumn;
-    std::string_view name;
-    if (!name_holds_word(line, name_column, st.search_filter.word, name)) return Step::next;
+    Entry entry;
+    if (!entry_holds_word(line, st.header_count == 0, st.search_filter.word, entry))
+        return Step::next;
     ++st.match_count;
     std::string_view description;
     if (st.show_description && !st.show_short) {
         // A file missing from the INDEX means the two copies disagree: the run fails.
-        if (find_description(st, name, description) != Lookup::found) return Step::fail;
+        if (find_description(st, entry.name, description) != Lookup::found) return Step::fail;
     }
-    const std::string_view size_date = entry_field(text, kSizeDateColumn, kSizeDateWidth);
     if (st.show_short) {
-        write_result(st, name, size_date, nullptr);
+        write_result(st, entry, nullptr);
         return st.out.failed ? Step::fail : Step::next;
     }
     // Widths matter only on a screen of known size. A match with its
     // description and the empty line after it stands on one page, whole.
     const bool screen = screen_known(st.screen);
-    const std::size_t width = screen ? result_width(st, name, size_date) : 0;
+    const std::size_t width = screen ? result_width(st, entry) : 0;
     const std::int64_t below =
         st.show_description ? rows_taken(screen ? display_width(description) : 0, st.screen) + 1
                             : 0;
     make_room(st, width, below);
-    write_result(st, name, size_date, st.show_description ? &description : nullptr);
+    write_result(st, entry, st.show_description ? &description : nullptr);
     count_search_lines(st, width, below);
     return st.out.failed ? Step::fail : Step::next;
 }
 
-// Results a worker formatted, then the directory it ends in.
-Step write_batch(RunState& st, const TextLine& batch) {
+// Results a worker formatted.
+Step write_batch(RunState& st, const LineBatch& batch) {
     if (!st.show_description || st.show_short) {
-        out_bytes(st.out, batch.text);
-        st.match_count += batch.batch_count;
-    } else {
-        std::string_view rest = batch.text, name, result;
-        while (next_described(rest, name, result)) {
-            ++st.match_count;
-            std::string_view description;
-            if (find_description(st, name, description) != Lookup::found) return Step::fail;
-            out_bytes(st.out, result);
-            WriterSink writer{st.out};
-            form_description(writer, description);
-            if (st.out.failed) return Step::fail;
-        }
+        out_bytes(st.out, batch.bytes);
+        st.match_count += batch.count;
+        return st.out.failed ? Step::fail : Step::next;
     }
-    if (batch.has_mark) enter_directory(st, batch.mark);
-    return st.out.failed ? Step::fail : Step::next;
+    std::string_view rest = batch.bytes, name, result;
+    while (next_described(rest, name, result)) {
+        ++st.match_count;
+        std::string_view description;
+        if (find_description(st, name, description) != Lookup::found) return Step::fail;
+        out_bytes(st.out, result);
+        WriterSink writer{st.out};
+        form_description(writer, description);
+        if (st.out.failed) return Step::fail;
+    }
+    return Step::next;
 }
 
 std::int64_t finish_listing(RunState& st) {
@@ -164,32 +137,46 @@ std::int64_t finish_listing(RunState& st) {
 
 } // namespace
 
-std::int64_t scan_listing(RunState& st) {
+LineSourceSetup listing_setup(RunState& st, const ReaderTuning& tuning) {
+    LineSourceSetup setup;
+    setup.tuning = tuning;
     // -d copies every line of its section, and an empty string matches every
-    // entry. Otherwise a line that holds neither the string nor "_dir.lst"
-    // matters only as a header, and of those only the last before a match.
-    const LineFilter* filter =
-        st.directory_mode || st.search.empty() ? nullptr : &st.listing_filter;
+    // entry. Otherwise a line that holds neither the string nor the listing's
+    // name matters only as a header, and of those only the last before a match.
+    if (st.directory_mode || st.search.empty()) return setup;
+    setup.filter = &st.listing_filter;
     // Where no result waits for a page, workers may format them.
-    if (filter != nullptr && (st.show_short || !st.paging)) {
-        const ResultStyle style{st.show_short, st.output_prefix, st.separator};
-        make_listing_batcher(st.batcher, style, st.search_filter.word,
-                             st.show_description && !st.show_short);
-        text_reader_set_batcher(st.listing, &st.batcher.batcher);
+    if (st.show_short || !st.paging) {
+        st.listing_batch = ListingBatch{style_of(st), st.search_filter.word,
+                                        st.show_description && !st.show_short};
+        st.batcher = listing_batcher(st.listing_batch);
+        setup.batcher = &st.batcher;
     }
-    TextLine line;
+    return setup;
+}
+
+LineSourceSetup description_setup(const RunState& st, const ReaderTuning& tuning) {
+    // Past the date lines, only a line that holds the name, and so the
+    // search string, can be a match's line.
+    LineSourceSetup setup;
+    setup.tuning = tuning;
+    setup.filter = &st.search_filter;
+    setup.every_first = kDateLines;
+    return setup;
+}
+
+std::int64_t scan_listing(RunState& st) {
+    TextItem item;
     ReadStatus got;
-    while ((got = read_line(st.listing, filter, line)) == ReadStatus::line) {
-        if (line.batch) {
-            if (write_batch(st, line) == Step::fail) return -1;
-            continue;
+    while ((got = st.listing.next(item)) == ReadStatus::item) {
+        Step step = Step::next;
+        switch (item.kind) {
+        case ItemKind::kept: enter_directory(st, header_path(item.kept)); break;
+        case ItemKind::batch: step = write_batch(st, item.batch); break;
+        case ItemKind::line: step = scan_line(st, item.line); break;
         }
-        if (line.has_kept) enter_directory(st, kept_header_path(line));
-        switch (scan_line(st, line)) {
-        case Step::next: break;
-        case Step::stop: return st.match_count;
-        case Step::fail: return -1;
-        }
+        if (step == Step::stop) return st.match_count;
+        if (step == Step::fail) return -1;
     }
     if (got == ReadStatus::failed) return -1;
     return finish_listing(st);

@@ -1,7 +1,6 @@
 #include "lookup/result_batch.h"
 
-#include "lookup/listing_scan.h"
-
+#include <cstdint>
 #include <cstring>
 
 namespace orvdex {
@@ -22,50 +21,59 @@ std::size_t get_size(const char* at) {
     return v;
 }
 
-// A line of the listing on a worker: the rules of the scan of one line at a
-// time, for the lines that come after a header in the same section.
-Take take_listing_line(const void* context, BatchScratch& scratch, const TextLine& line, char* out,
-                       std::size_t room, std::size_t& used) {
-    const ResultBatcher& b = *static_cast<const ResultBatcher*>(context);
-    if (line.has_kept) {
-        scratch.mark = kept_header_path(line);
-        scratch.marked = scratch.mark_new = true;
+void mark(BatchScratch& scratch, const KeptLine& kept) {
+    scratch.mark = kept;
+    scratch.marked = scratch.mark_new = true;
+}
+
+// An item of the listing on a worker: the scan's rules for one line, for
+// the lines after a header in the same section.
+Take take_listing_item(const ListingBatch& b, BatchScratch& scratch, const TextItem& item,
+                       char* out, std::size_t room, std::size_t& used) {
+    if (item.kind == ItemKind::kept) {
+        mark(scratch, item.kept);
+        return Take::taken;
     }
-    const std::string_view text = line.text;
-    const LineClass cls = classify_line(text, line.has_newline);
+    const TextLine& line = item.line;
+    const LineClass cls = classify_line(line.text, line.has_newline);
     if (cls == LineClass::total || cls == LineClass::blank) return Take::taken;
     if (cls == LineClass::header) {
-        scratch.mark = header_path(text);
-        scratch.marked = scratch.mark_new = true;
+        const std::size_t stop = line.text.find(kHeaderStop);
+        mark(scratch, KeptLine{line.text, stop == kNowhere ? line.text.size() : stop});
     }
-    if (line.has_listing_name) return Take::hand_out; // its date goes to standard error
+    if (line.hint.has_literal) return Take::hand_out; // its date goes to standard error
     if (cls == LineClass::header) return Take::taken;
     // The directory of a line before the section's first header is not known here.
     if (!scratch.marked) return Take::hand_out;
-    std::string_view name;
-    if (!name_holds_word(line, kNameColumn, b.word, name)) return Take::taken;
-    const std::string_view size_date = entry_field(text, kSizeDateColumn, kSizeDateWidth);
+    Entry entry;
+    if (!entry_holds_word(line, false, b.word, entry)) return Take::taken;
+    const std::string_view dir = header_path(scratch.mark);
     CountSink count;
-    form_result(count, b.style, false, scratch.mark, name, size_date);
-    const std::size_t n = count.n + (b.describe ? kFrameHead + name.size() : 0);
+    form_result(count, b.style, false, dir, entry);
+    const std::size_t n = count.n + (b.describe ? kFrameHead + entry.name.size() : 0);
     if (n > room) return Take::no_room;
     BlockSink block{out};
     if (b.describe) {
-        put_size(out, name.size());
+        put_size(out, entry.name.size());
         put_size(out + sizeof(std::uint32_t), count.n);
         block.at += kFrameHead;
-        block.text(name);
+        block.text(entry.name);
     }
-    form_result(block, b.style, false, scratch.mark, name, size_date);
+    form_result(block, b.style, false, dir, entry);
     used = n;
     ++scratch.count;
     return Take::taken;
 }
 
+// No state: the lines alone say what is done with them.
+struct IndexLineBatch {};
+
 // An INDEX line under -o: copied when it holds the word.
-Take take_index_line(const void*, BatchScratch& scratch, const TextLine& line, char* out,
+Take take_index_item(const IndexLineBatch&, BatchScratch& scratch, const TextItem& item, char* out,
                      std::size_t room, std::size_t& used) {
-    if (line.word_at == std::string_view::npos) return Take::taken;
+    if (item.kind != ItemKind::line) return Take::hand_out;
+    const TextLine& line = item.line;
+    if (line.hint.needle_at == kNowhere) return Take::taken;
     const std::size_t n = line.text.size() + 1;
     if (n > room) return Take::no_room;
     if (!line.text.empty()) std::memcpy(out, line.text.data(), line.text.size());
@@ -77,18 +85,13 @@ Take take_index_line(const void*, BatchScratch& scratch, const TextLine& line, c
 
 } // namespace
 
-void make_listing_batcher(ResultBatcher& b, const ResultStyle& style, const SearchWord& word,
-                          bool describe) {
-    b.style = style;
-    b.word = word;
-    b.describe = describe;
-    b.batcher.context = &b;
-    b.batcher.take = take_listing_line;
+LineBatcher listing_batcher(const ListingBatch& batch) {
+    return batcher_for<ListingBatch, take_listing_item>(batch);
 }
 
-void make_index_line_batcher(ResultBatcher& b) {
-    b.batcher.context = &b;
-    b.batcher.take = take_index_line;
+LineBatcher index_line_batcher() {
+    static const IndexLineBatch none;
+    return batcher_for<IndexLineBatch, take_index_item>(none);
 }
 
 bool next_described(std::string_view& batch, std::string_view& name, std::string_view& line) {

@@ -7,24 +7,23 @@
 #pragma once
 
 #include "lookup/result_form.h"
-#include "text/dos_text_reader.h"
+#include "text/line_batcher.h"
 
-#include <cstdint>
 #include <string_view>
 
 namespace orvdex {
 
-struct ResultBatcher {
-    LineBatcher batcher; // its context is this
+// The file search's: results as the scan's thread writes them; under -x
+// (describe) each framed with its name, for the lookup.
+struct ListingBatch {
     ResultStyle style;
     SearchWord word;
-    bool describe = false; // -x: each result framed with its name, for the lookup
+    bool describe = false;
 };
+LineBatcher listing_batcher(const ListingBatch& batch);
 
-// The file search's batcher, and -o's.
-void make_listing_batcher(ResultBatcher& b, const ResultStyle& style, const SearchWord& word,
-                          bool describe);
-void make_index_line_batcher(ResultBatcher& b);
+// -o's: the INDEX lines that hold the word, each with its newline.
+LineBatcher index_line_batcher();
 
 // -x: the next result of a batch, its name and its line; false at the batch's end.
 bool next_described(std::string_view& batch, std::string_view& name, std::string_view& line);

@@ -1,8 +1,9 @@
 // The one statement of how a file search result is written, for the scan's
-// own thread and for the workers that format results where they read them.
+// own thread and for the workers that format results where they read them;
+// a sink counts its bytes, its columns on a screen, or writes it.
 #pragma once
 
-#include "lookup/listing_scan.h"
+#include "lookup/listing_format.h"
 
 #include <cstddef>
 #include <cstring>
@@ -10,10 +11,12 @@
 
 namespace orvdex {
 
+inline constexpr std::size_t kNameWidth = 15; // a result's name, padded, never cut
+
 // What the options make of every result of a run.
 struct ResultStyle {
     bool short_form = false;
-    std::string_view prefix = "/pc"; // the short form's
+    std::string_view prefix = kArchiveRoot; // the short form's (-s empties it)
     std::string_view separator = "/";
 };
 
@@ -46,7 +49,8 @@ struct BlockSink {
 //   -x:      the default line, then form_description.
 template <typename Sink>
 void form_result(Sink& to, const ResultStyle& style, bool top, std::string_view dir,
-                 std::string_view name, std::string_view size_date) {
+                 const Entry& entry) {
+    const std::string_view name = entry.name, size_date = entry.size_date;
     if (style.short_form) {
         to.text(style.prefix);
         to.text(top ? std::string_view(".") : dir);
@@ -55,7 +59,8 @@ void form_result(Sink& to, const ResultStyle& style, bool top, std::string_view 
         to.byte(' ');
         return;
     }
-    to.text("/pc/");
+    to.text(kArchiveRoot);
+    to.byte('/');
     if (!top) {
         to.text(dir);
         to.byte('/');

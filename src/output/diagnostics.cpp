@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace orvdex {
 
@@ -13,11 +14,11 @@ void err_bytes(std::string_view text) {
     (void)write_all(kStderrFd, text.data(), text.size());
 }
 
-std::string one_line(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    return s;
+void report_read_failure(std::string_view path, std::string_view why) {
+    // In one write, as the message it is.
+    std::string line = "orvdex: ";
+    line.append(path).append(": ").append(why).append("\n");
+    err_bytes(line);
 }
 
 void err_printf(const char* format, ...) {

@@ -1,7 +1,6 @@
 #include "output/pager.h"
 
 #include "cli/run_state.h"
-
 #include "platform/system.h"
 
 namespace orvdex {
@@ -19,8 +18,7 @@ void read_screen_size(RunState& st) {
     st.screen.cols = cols;
 }
 
-std::size_t display_width(std::string_view text) {
-    std::size_t w = 0;
+std::size_t advance_columns(std::size_t w, std::string_view text) {
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (c == '\t')

@@ -26,9 +26,22 @@ bool screen_known(const Screen& screen);
 // Asks the system again: a resized window takes effect on the next page.
 void read_screen_size(RunState& state);
 
-// The columns a line takes on the screen (a tab runs to the next multiple of
-// 8; the continuation bytes of a UTF-8 character take none).
-std::size_t display_width(std::string_view text);
+// The column after `text` written from column `column` (a tab runs to the
+// next multiple of 8; the continuation bytes of a UTF-8 character take none).
+std::size_t advance_columns(std::size_t column, std::string_view text);
+// The columns a line takes on the screen.
+inline std::size_t display_width(std::string_view text) {
+    return advance_columns(0, text);
+}
+// A sink (lookup/result_form.h) that counts the columns a line takes.
+struct ColumnSink {
+    std::size_t width = 0;
+    void text(std::string_view t) { width = advance_columns(width, t); }
+    void blanks(std::size_t k) { width += k; }
+    void byte(char c) {
+        if (c != '\n') width = advance_columns(width, std::string_view(&c, 1));
+    }
+};
 // The rows a line of `width` columns takes: at least one, one more for every
 // full screen width. One per line on an unknown screen.
 std::int64_t rows_taken(std::size_t width, const Screen& screen);

@@ -65,6 +65,17 @@ const char* environment_value(const char* name);
 // The cores this process may run on, not those the machine has. Asked once.
 unsigned usable_cores();
 
+// A thread that runs run(arg); it must be joined before the memory it uses
+// goes. start_thread is false when the system has no thread to spare.
+struct WorkerThread {
+    alignas(8) unsigned char handle[16]; // the system's own, opaque
+    void (*run)(void*) = nullptr;
+    void* arg = nullptr;
+    bool started = false;
+};
+bool start_thread(WorkerThread& thread, void (*run)(void*), void* arg);
+void join_thread(WorkerThread& thread);
+
 // A library loaded at run time, and one of its functions; nullptr with the
 // loader's reason in `why`.
 void* load_library(const char* name, std::string& why);
@@ -79,7 +90,7 @@ const char* find_last_byte(const char* s, char c, std::size_t n);
 // cannot be had (the file was cut short under it, or its disk fails) faults;
 // inside run_guarded that ends the guarded work instead of the run.
 struct MappedWindow {
-    char* bytes = nullptr; // the file's bytes from `offset`, nullptr: none
+    const char* bytes = nullptr; // the file's bytes from `offset`, nullptr: none
     std::size_t size = 0;
     std::uint64_t offset = 0; // a page boundary
 };
@@ -88,9 +99,9 @@ struct MappedWindow {
 // is nothing for sections to read in place.
 bool maps_files();
 
-// Maps [from, to) of fd, from the page boundary at or before `from`; false
-// (nothing mapped) when the file cannot be mapped. The pages are private and
-// writable: a change made to them stays in this process.
+// Maps [from, to) of fd for reading, from the page boundary at or before
+// `from`; false (nothing mapped) when the file cannot be mapped. The pages
+// are the file's own, shared with the page cache: nothing writes them.
 bool map_window(MappedWindow& window, int fd, std::uint64_t from, std::uint64_t to);
 void unmap_window(MappedWindow& window);
 

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -129,6 +130,34 @@ unsigned usable_cores() {
     return cores;
 }
 
+namespace {
+
+void* thread_main(void* arg) {
+    WorkerThread& t = *static_cast<WorkerThread*>(arg);
+    t.run(t.arg);
+    return nullptr;
+}
+
+} // namespace
+
+bool start_thread(WorkerThread& t, void (*run)(void*), void* arg) {
+    static_assert(sizeof(pthread_t) <= sizeof t.handle);
+    t.run = run;
+    t.arg = arg;
+    pthread_t id;
+    t.started = pthread_create(&id, nullptr, thread_main, &t) == 0;
+    if (t.started) std::memcpy(t.handle, &id, sizeof id);
+    return t.started;
+}
+
+void join_thread(WorkerThread& t) {
+    if (!t.started) return;
+    pthread_t id;
+    std::memcpy(&id, t.handle, sizeof id);
+    pthread_join(id, nullptr);
+    t.started = false;
+}
+
 char** utf8_arguments(int, char** argv) {
     return argv;
 }
@@ -194,20 +223,18 @@ bool map_window(MappedWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     const std::uint64_t at = from / page * page;
     if (to <= at) return false;
     const std::size_t size = static_cast<std::size_t>(to - at);
-    void* m =
-        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, static_cast<off_t>(at));
+    void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(at));
     if (m == MAP_FAILED) return false;
-    // Measured against MAP_POPULATE (which copies every page of a private
-    // writable mapping), MADV_POPULATE_READ and MADV_WILLNEED: the fastest.
+    // Measured against MAP_POPULATE, MADV_POPULATE_READ and MADV_WILLNEED: the fastest.
     ::madvise(m, size, MADV_SEQUENTIAL);
-    w.bytes = static_cast<char*>(m);
+    w.bytes = static_cast<const char*>(m);
     w.size = size;
     w.offset = at;
     return true;
 }
 
 void unmap_window(MappedWindow& w) {
-    if (w.bytes != nullptr) ::munmap(w.bytes, w.size);
+    if (w.bytes != nullptr) ::munmap(const_cast<char*>(w.bytes), w.size);
     w = MappedWindow{};
 }
 

@@ -325,6 +325,35 @@ unsigned usable_cores() {
 
 namespace {
 
+DWORD WINAPI thread_main(LPVOID arg) {
+    WorkerThread& t = *static_cast<WorkerThread*>(arg);
+    t.run(t.arg);
+    return 0;
+}
+
+} // namespace
+
+bool start_thread(WorkerThread& t, void (*run)(void*), void* arg) {
+    static_assert(sizeof(HANDLE) <= sizeof t.handle);
+    t.run = run;
+    t.arg = arg;
+    HANDLE h = ::CreateThread(nullptr, 0, thread_main, &t, 0, nullptr);
+    t.started = h != nullptr;
+    if (t.started) std::memcpy(t.handle, &h, sizeof h);
+    return t.started;
+}
+
+void join_thread(WorkerThread& t) {
+    if (!t.started) return;
+    HANDLE h;
+    std::memcpy(&h, t.handle, sizeof h);
+    ::WaitForSingleObject(h, INFINITE);
+    ::CloseHandle(h);
+    t.started = false;
+}
+
+namespace {
+
 // Texts handed out for the rest of the run; a list, so none of them moves.
 std::list<std::string>& kept_texts() {
     static std::list<std::string> texts;

@@ -1,107 +1,75 @@
-// The sequential reading of a text: its bytes read in order into one buffer,
-// lines handed out as views into it with the DOS text rules applied.
+// One text's bytes, read in order into one buffer, for a reader that cuts
+// lines from it. The buffer owns its bytes and positions and nothing else:
+// what a line is, and what is done with it, is its reader's.
 #pragma once
 
-#include "text/compressed_source.h"
-#include "text/line_filter.h"
-#include "text/text_line.h"
+#include "text/byte_source.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 namespace orvdex {
 
-// Where a text's bytes come from.
-struct TextSource {
-    int fd = -1;
-    const char* path = "";      // for messages
-    bool positioned = false;    // pread at an offset (regular files); otherwise read(2)
-    CompressedSourcePtr packed; // a compressed copy: the text comes from here
-    std::string failure;        // why reading failed, when errno cannot say (a damaged copy)
-};
+// 256 KiB: a block is still in the core's cache when the line filter reads it.
+inline constexpr std::size_t kReadBlock = std::size_t{1} << 18;
 
-// `boundary`: the next line starts at the stop offset.
-enum class SeqStatus { line, end, failed, boundary };
-
-// The buffer's positions, offsets into it, always in this order:
+// The positions, offsets into data(), always in this order:
 //
-//   look_from, clean_to <= pos <= lines_end <= end
+//   pos <= lines_end <= end
 //
-// [pos, lines_end) holds complete lines not yet handed out, [lines_end, end)
-// the unfinished line after them, whose first tail_clean bytes are already
-// cleaned. pos_off and end_off are the file offsets of pos and end. Lines
-// before clean_to need no cleaning; passed lines from look_from on have not
-// been searched for a kept line yet. A read lands at the same place in a page
-// as its offset in the file: the unfinished line moves in front of it. Only
-// these member functions move the positions.
+// [pos, lines_end) holds complete lines not yet consumed, [lines_end, end)
+// the unfinished line after them; offset_of(p) is the text's offset of
+// position p. A read lands at the same place in a page as its offset in the
+// file: the unfinished line moves in front of it. Only these member functions
+// move the positions, and every fill may move the bytes.
 class LineBuffer {
   public:
     LineBuffer() = default;
     LineBuffer(const LineBuffer&) = delete;
     LineBuffer& operator=(const LineBuffer&) = delete;
 
-    // Reads `source` from `offset` on, a line start, forgetting what was read;
-    // a line carried from before stays carried.
-    void restart(TextSource& source, std::uint64_t offset);
-    void restart(std::uint64_t offset) { restart(*source_, offset); }
-    // Bytes of the text already read from the source, before what it reads next.
-    void put_first(const char* bytes, std::size_t n);
-    // The source failed before its first line, with errno `error`.
-    void fail(int error);
+    // Empty, the next read from `offset` (a line start).
+    void reset(std::uint64_t offset);
 
-    // The next line; with a filter, the next that may hold what it asks for.
-    // Stops before a line that starts at the stop offset or later.
-    SeqStatus next(const LineFilter* filter, TextLine& line);
-    // The next line, each looked at whole: no filter.
-    SeqStatus next_plain(TextLine& line);
+    // Once every complete line is consumed (pos == lines_end): moves the
+    // unfinished line in front of the read area and reads the next block
+    // behind it. The bytes read, 0 at the end, -1 when reading failed.
+    long fill(ByteSource& source);
 
-    void set_stop(std::uint64_t offset) { stop_off_ = offset; }
-    void clear_stop() { stop_off_ = UINT64_MAX; }
-    bool has_stop() const { return stop_off_ != UINT64_MAX; }
-    std::uint64_t offset() const { return pos_off_; } // of the next line
-    bool input_done() const { return input_done_; }   // the end, a read error or a Ctrl-Z was met
-    bool read_failed() const { return read_error_ != 0; }
+    char* data() { return buf_; }
+    const char* data() const { return buf_; }
+    std::size_t pos() const { return pos_; }
+    std::size_t lines_end() const { return lines_end_; }
+    std::size_t end() const { return end_; }
+    std::uint64_t offset_of(std::size_t p) const { return end_off_ - (end_ - p); }
+    std::uint64_t end_offset() const { return end_off_; }
 
-    // Kept lines: the last one the filter keeps among the lines passed before
-    // the next one is carried; carry_into gives a line handed out the one
-    // found just before it, else the carried one, and carries nothing further.
-    void keep_passed(const LineFilter* filter);
-    void carry(std::string_view kept);
-    void drop_carried() { has_kept_ = false; }
-    void forget_carried();
-    void carry_into(bool found, std::string_view kept, TextLine& line);
+    // The bytes before p are consumed (p <= lines_end, or <= end at the last line).
+    void consume_to(std::size_t p) { pos_ = p; }
+    // Nothing from p on is text: everything up to there is consumed too.
+    void cut(std::size_t p) { pos_ = lines_end_ = end_ = p; }
+    // The text ends at p, inside the first line not consumed, which is now
+    // its unfinished last line.
+    void end_inside_first(std::size_t p) {
+        lines_end_ = pos_;
+        end_ = p;
+    }
+    // The unfinished line, cleaned in place by its reader, now ends at `end`.
+    void shorten_to(std::size_t end) { end_ = end; }
+    // `gap` bytes at `at`, among the complete lines, are gone (a line cleaned
+    // in place): what follows moves up behind it.
+    void close_gap(std::size_t at, std::size_t gap);
 
     // A block's room of the buffer's memory, for reading what is no longer
     // wanted (the rest of a compressed copy, once the run is over).
     char* spare_block(std::size_t& size);
 
   private:
-    SeqStatus line_too_long();
-    bool clean_tail();
-    bool check_long_first_line(std::size_t newline);
-    bool refill(const LineFilter* f);
-    SeqStatus hand_out(std::size_t start, std::size_t stop, TextLine& line, bool clean);
-    SeqStatus at_end(const LineFilter* f, TextLine& line);
-    std::size_t stop_limit(bool& at_stop) const;
-    bool last_kept(const LineFilter* f, std::size_t upto, std::string_view& kept) const;
-    void keep_passed_to(const LineFilter* f, std::size_t upto);
-    void attach_kept(const LineFilter* f, std::size_t start, TextLine& line);
-    std::uint64_t offset_of(std::size_t p) const { return end_off_ - (end_ - p); }
-
-    TextSource* source_ = nullptr;
     std::unique_ptr<char[]> memory_;
     char* buf_ = nullptr; // page-aligned, inside memory_
     std::size_t pos_ = 0, lines_end_ = 0, end_ = 0;
-    std::size_t tail_clean_ = 0, clean_to_ = 0, look_from_ = 0;
-    std::uint64_t pos_off_ = 0, end_off_ = 0;
-    std::uint64_t stop_off_ = UINT64_MAX; // hand out no line that starts here or later
-    int read_error_ = 0;                  // errno of the read that failed
-    bool input_done_ = false;
-    bool has_kept_ = false;
-    std::string kept_; // a kept line from a stretch no longer in the buffer
+    std::uint64_t end_off_ = 0;
 };
 
 } // namespace orvdex

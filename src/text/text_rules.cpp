@@ -1,11 +1,16 @@
 #include "text/text_rules.h"
 
 #include "platform/system.h"
-#include "text/line_filter.h"
+#include "text/filter/line_filter.h"
 
 #include <cstring>
 
 namespace orvdex {
+
+std::size_t ctrl_z_cut(const char* s, std::size_t n) {
+    const void* z = std::memchr(s, kCtrlZ, n);
+    return z == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(z) - s);
+}
 
 std::size_t strip_carriage_returns(char* s, std::size_t n) {
     char* w = static_cast<char*>(std::memchr(s, '\r', n));
@@ -24,13 +29,39 @@ std::size_t strip_carriage_returns(char* s, std::size_t n) {
 }
 
 std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z) {
-    ctrl_z = false;
-    if (const void* z = std::memchr(s, kCtrlZ, n)) {
-        n = static_cast<std::size_t>(static_cast<const char*>(z) - s);
-        ctrl_z = true;
-    }
+    const std::size_t cut = ctrl_z_cut(s, n);
+    ctrl_z = cut < n;
+    n = cut;
     if (n > 0 && s[n - 1] == '\r' && std::memchr(s, '\r', n - 1) == nullptr) return n - 1;
     return strip_carriage_returns(s, n);
+}
+
+std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z) {
+    const std::size_t cut = ctrl_z_cut(s, n);
+    ctrl_z = cut < n;
+    n = cut;
+    const bool keep_cr = !ctrl_z && n > 0 && s[n - 1] == '\r';
+    std::size_t len = strip_carriage_returns(s, keep_cr ? n - 1 : n);
+    if (keep_cr) s[len++] = '\r';
+    return len;
+}
+
+bool has_stray_cr(const char* s, std::size_t n) {
+    return n > 1 && std::memchr(s, '\r', n - 1) != nullptr;
+}
+
+std::size_t copy_clean(char* to, const char* s, std::size_t n) {
+    char* w = to;
+    const char* e = s + n;
+    while (s < e) {
+        const void* cr = std::memchr(s, '\r', static_cast<std::size_t>(e - s));
+        const char* stop = cr != nullptr ? static_cast<const char*>(cr) : e;
+        const std::size_t len = static_cast<std::size_t>(stop - s);
+        if (len != 0) std::memcpy(w, s, len);
+        w += len;
+        s = stop + 1;
+    }
+    return static_cast<std::size_t>(w - to);
 }
 
 bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,

@@ -5,6 +5,7 @@
 
 #include "cli/run_driver.h"
 #include "cli/run_state.h"
+#include "platform/system.h"
 
 #include <atomic>
 #include <cstdint>
@@ -135,38 +136,45 @@ inline Outcome run(const std::vector<std::string>& words, const orvdex::ReaderTu
     return o;
 }
 
-// Every line looked at, one at a time: what the fast paths must answer like.
-inline orvdex::ReaderTuning plain_reading() {
+// One way the sources may read the files, named for a failure's message.
+struct Reading {
+    std::string name;
+    orvdex::ReaderTuning tuning;
+};
+
+// Every way of reading, the plain one first, which looks at every line one at
+// a time and is what the others must answer like: the default, every stretch
+// line by line (the way the filter takes for a dense one), and for each size
+// in `sections`, sections of that many bytes on three threads, and in chunks
+// of a few lines by the reader alone (as on one core) and on three workers,
+// from any size of file, so that every section boundary falls somewhere a
+// small file can show, a section's work is handed over in many pieces, each
+// worker's queue fills, and a long line fits in no chunk. Where the system
+// maps no file, sections are not read, and those ways are left out.
+inline std::vector<Reading> every_reading(const std::vector<std::size_t>& sections) {
+    std::vector<Reading> ways;
     orvdex::ReaderTuning t;
     t.plain = true;
-    return t;
-}
-
-// Every stretch line by line, the way the filter takes for a dense one.
-inline orvdex::ReaderTuning line_by_line() {
-    orvdex::ReaderTuning t;
+    ways.push_back({"plain", t});
+    ways.push_back({"default", orvdex::ReaderTuning{}});
+    t = orvdex::ReaderTuning{};
     t.line_by_line = true;
-    return t;
-}
-
-// Sections of a few bytes on three threads, from any size of file: every
-// section boundary falls somewhere a small file can show.
-inline orvdex::ReaderTuning tiny_sections(std::size_t bytes) {
-    orvdex::ReaderTuning t;
-    t.parallel_from = 0;
-    t.section_bytes = bytes;
-    t.threads = 3;
-    return t;
-}
-
-// The same in chunks of a few lines, by the reader alone as on one core, or
-// on three workers: a section's work is handed over in many pieces, each
-// worker's queue fills, and a long line fits in no chunk.
-inline orvdex::ReaderTuning tiny_chunks(std::size_t bytes, unsigned threads = 1) {
-    orvdex::ReaderTuning t = tiny_sections(bytes);
-    t.threads = threads;
-    t.chunk_bytes = 200;
-    return t;
+    ways.push_back({"line by line", t});
+    if (!orvdex::maps_files()) return ways;
+    for (const std::size_t bytes : sections) {
+        t = orvdex::ReaderTuning{};
+        t.parallel_from = 0;
+        t.section_bytes = bytes;
+        t.threads = 3;
+        const std::string of = " of " + std::to_string(bytes);
+        ways.push_back({"sections" + of, t});
+        t.chunk_bytes = 200;
+        t.threads = 1;
+        ways.push_back({"small chunks alone, sections" + of, t});
+        t.threads = 3;
+        ways.push_back({"small chunks on 3, sections" + of, t});
+    }
+    return ways;
 }
 
 } // namespace in_process

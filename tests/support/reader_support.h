@@ -1,7 +1,7 @@
 // The reader's tests' files and what they read of them.
 #pragma once
 
-#include "text/dos_text_reader.h"
+#include "text/line_source.h"
 
 #include <atomic>
 #include <filesystem>
@@ -25,16 +25,25 @@ inline std::string temp_file(const std::string& content) {
     return path;
 }
 
+// What a source of `tuning` reads with `filter` (nullptr: every line).
+inline orvdex::LineSourceSetup setup(const orvdex::ReaderTuning& tuning = {},
+                                     const orvdex::LineFilter* filter = nullptr) {
+    orvdex::LineSourceSetup s;
+    s.tuning = tuning;
+    s.filter = filter;
+    return s;
+}
+
 // Every line as read, with "\n" written back where the line had one, "<EOF>"
 // where it had none, and "<FAILED>" for a failure.
-inline std::string read_lines(orvdex::TextReader& reader,
-                              const orvdex::LineFilter* filter = nullptr) {
+inline std::string read_lines(orvdex::LineSource& source) {
     std::string got;
-    orvdex::TextLine line;
+    orvdex::TextItem item;
     orvdex::ReadStatus r;
-    while ((r = orvdex::read_line(reader, filter, line)) == orvdex::ReadStatus::line) {
-        got.append(line.text);
-        got += line.has_newline ? "\n" : "<EOF>";
+    while ((r = source.next(item)) == orvdex::ReadStatus::item) {
+        if (item.kind != orvdex::ItemKind::line) continue;
+        got.append(item.line.text);
+        got += item.line.has_newline ? "\n" : "<EOF>";
     }
     if (r == orvdex::ReadStatus::failed) got += "<FAILED>";
     return got;

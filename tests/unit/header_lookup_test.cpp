@@ -1,7 +1,7 @@
 // The directory of a match when the reader passes over the headers: the last
 // header before it, wherever that header stands, in blocks and in sections.
 #include "support/in_process_run.h"
-#include "text/dos_text_reader.h"
+#include "text/line_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -87,21 +87,12 @@ TEST(HeaderLookup, TheLastHeaderBeforeAMatchNamesItsDirectory) {
         listing.set(c.listing);
         // Sections of a few bytes on the short listings; on the long ones, sections
         // whose boundaries fall where the blocks' do, and a few bytes before.
-        std::vector<orvdex::ReaderTuning> tunings = {in_process::plain_reading(), {}};
         const std::size_t block = orvdex::kReadBlock;
-        for (std::size_t section : c.listing.size() < 65536
-                                       ? std::vector<std::size_t>{1, 5, 64, 4096}
-                                       : std::vector<std::size_t>{4096, block, block - 3}) {
-            tunings.push_back(in_process::tiny_sections(section));
-            tunings.push_back(in_process::tiny_chunks(section));
-            tunings.push_back(in_process::tiny_chunks(section, 3));
-        }
-        for (const orvdex::ReaderTuning& t : tunings) {
-            const std::string how =
-                c.name + (t.plain ? ", plain" : "") +
-                (t.parallel_from == 0 ? ", sections of " + std::to_string(t.section_bytes) : "") +
-                (t.chunk_bytes == 200 ? " in small chunks on " + std::to_string(t.threads) : "");
-            const in_process::Outcome o = in_process::run({"match"}, t);
+        for (const in_process::Reading& way : in_process::every_reading(
+                 c.listing.size() < 65536 ? std::vector<std::size_t>{1, 5, 64, 4096}
+                                          : std::vector<std::size_t>{4096, block, block - 3})) {
+            const std::string how = c.name + ", " + way.name;
+            const in_process::Outcome o = in_process::run({"match"}, way.tuning);
             EXPECT_EQ(o.out, c.out) << how;
             EXPECT_EQ(o.err, "") << how;
             EXPECT_EQ(o.result,

@@ -2,7 +2,7 @@
 // /proc/self/mem, whose first missing page fails like a bad disk, and the
 // compressed formats of the Linux build read over it.
 #include "support/reader_support.h"
-#include "text/dos_text_reader.h"
+#include "text/line_source.h"
 
 #include <bzlib.h>
 #include <cstring>
@@ -17,8 +17,9 @@
 
 namespace {
 
-using orvdex::TextReader;
+using orvdex::LineSource;
 using reader_support::read_lines;
+using reader_support::setup;
 
 // Memory of this process read through /proc/self/mem: the pages that are
 // there read as text, and the first one that is not fails like a bad disk.
@@ -58,7 +59,7 @@ TEST(TextReader, AReadErrorInMidFileIsAFailure) {
     // meets the error first and the reader meets it again in order.
     const orvdex::LineFilter every_line = orvdex::make_line_filter("a");
     for (int how = 0; how < 3; ++how) {
-        TextReader reader;
+        LineSource source;
         orvdex::ReaderTuning tuning;
         tuning.plain = how == 0;
         if (how == 2) {
@@ -66,13 +67,12 @@ TEST(TextReader, AReadErrorInMidFileIsAFailure) {
             tuning.section_bytes = 1000;
             tuning.threads = 3;
         }
-        orvdex::text_reader_attach(reader, file.open_at_start(), "memory", tuning);
         // This file has no size of its own: give it one past the readable pages.
-        reader.size = reinterpret_cast<std::uintptr_t>(file.mem) + file.readable + 5000;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(read_lines(reader, how == 0 ? nullptr : &every_line), expected + "<FAILED>")
-            << how;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvdex: memory: Input/output error\n");
+        source.attach(file.open_at_start(), "memory",
+                      setup(tuning, how == 0 ? nullptr : &every_line),
+                      reinterpret_cast<std::uintptr_t>(file.mem) + file.readable + 5000);
+        EXPECT_EQ(read_lines(source), expected + "<FAILED>") << how;
+        EXPECT_EQ(source.failure(), "Input/output error") << how;
     }
 }
 
@@ -131,12 +131,10 @@ TEST(TextReader, AReadErrorInsideACompressedCopy) {
         FailingFile file(3);
         ASSERT_GT(copy.size(), file.readable) << kind;
         std::memcpy(file.mem, copy.data(), file.readable);
-        TextReader reader;
-        orvdex::text_reader_attach(reader, file.open_at_start(), "memory");
-        testing::internal::CaptureStderr();
-        const std::string got = read_lines(reader);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvdex: memory: Input/output error\n")
-            << kind;
+        LineSource source;
+        source.attach(file.open_at_start(), "memory", setup());
+        const std::string got = read_lines(source);
+        EXPECT_EQ(source.failure(), "Input/output error") << kind;
         ASSERT_TRUE(got.ends_with("<FAILED>")) << kind;
         EXPECT_TRUE(text.starts_with(got.substr(0, got.size() - 8))) << kind;
     }

@@ -1,7 +1,7 @@
 // The filtered scans (search, -x lookups, -o) must answer exactly as the scans
 // that look at every line: same output, notices and result on any input.
 #include "support/in_process_run.h"
-#include "text/line_filter.h"
+#include "text/filter/line_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,15 @@
 
 namespace {
 
-// The plain reading against the default one and sections of `section` bytes.
+// The plain reading against every other, with sections of `section` bytes.
 void expect_same(const std::vector<std::string>& args, const std::string& what,
                  std::size_t section = 0) {
-    const in_process::Outcome plain = in_process::run(args, in_process::plain_reading());
-    std::vector<orvdex::ReaderTuning> others = {orvdex::ReaderTuning{}, in_process::line_by_line()};
-    if (section != 0) {
-        others.push_back(in_process::tiny_sections(section));
-        others.push_back(in_process::tiny_chunks(section));
-        others.push_back(in_process::tiny_chunks(section, 3));
-    }
-    for (const orvdex::ReaderTuning& t : others) {
-        const std::string how =
-            what + (t.chunk_bytes == 200   ? " in small chunks on " + std::to_string(t.threads)
-                    : t.parallel_from == 0 ? " in sections"
-                    : t.line_by_line       ? " line by line"
-                                           : "");
-        const in_process::Outcome fast = in_process::run(args, t);
+    const std::vector<in_process::Reading> ways = in_process::every_reading(
+        section != 0 ? std::vector<std::size_t>{section} : std::vector<std::size_t>{});
+    const in_process::Outcome plain = in_process::run(args, ways[0].tuning);
+    for (std::size_t i = 1; i < ways.size(); ++i) {
+        const std::string how = what + ", " + ways[i].name;
+        const in_process::Outcome fast = in_process::run(args, ways[i].tuning);
         EXPECT_EQ(fast.result, plain.result) << how;
         EXPECT_EQ(fast.err, plain.err) << how;
         ASSERT_EQ(fast.out, plain.out) << how;
@@ -156,7 +148,7 @@ TEST(ScanPathsOnSamples, SampleFiles) {
 }
 
 // The first line of s[from, end) with what the filter asks for, looked for
-// line by line: the needle whole, "_dir.lst", a carriage return not before a
+// line by line: the needle whole, the literal, a carriage return not before a
 // newline, a Ctrl-Z.
 std::size_t first_wanted_line(const std::string& s, std::size_t from, std::size_t end,
                               const orvdex::LineFilter& f) {
@@ -170,7 +162,7 @@ std::size_t first_wanted_line(const std::string& s, std::size_t from, std::size_
             return false;
         }();
         if ((!f.needle.empty() && line.find(f.needle) != std::string_view::npos) ||
-            (f.listing_name && line.find("_dir.lst") != std::string_view::npos) || stray_cr ||
+            (!f.literal.empty() && line.find(f.literal) != std::string_view::npos) || stray_cr ||
             line.find('\x1a') != std::string_view::npos)
             return start;
         start = stop + 1;
@@ -198,7 +190,8 @@ TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
         for (char& c : needle)
             c = "ab_dt"[rng() % 5];
         if (round % 5 == 0 && !needle.empty()) s.insert(rng() % s.size(), needle);
-        const orvdex::LineFilter f = orvdex::make_line_filter(needle, rng() % 2 == 0, "./");
+        const orvdex::LineFilter f =
+            orvdex::make_line_filter(needle, rng() % 2 == 0 ? "_dir.lst" : "", "./");
         for (std::size_t from = 0; from < s.size(); from = s.find('\n', from) + 1) {
             const std::size_t end = line_of(s, from, from + rng() % (s.size() - from + 1));
             const std::size_t wanted = first_wanted_line(s, from, end, f);

@@ -1,6 +1,8 @@
 #include "platform/system.h"
 #include "support/reader_support.h"
-#include "text/dos_text_reader.h"
+#include "text/line_buffer.h"
+#include "text/line_source.h"
+#include "text/text_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +15,11 @@
 
 namespace {
 
+using orvdex::LineSource;
 using orvdex::ReadStatus;
-using orvdex::TextLine;
-using orvdex::TextReader;
+using orvdex::TextItem;
 using reader_support::read_lines;
+using reader_support::setup;
 using reader_support::temp_file;
 
 // The same, read both ways every line can be read: each line looked at, and
@@ -25,11 +28,11 @@ std::string read_all(const std::string& content) {
     const std::string path = temp_file(content);
     std::string both[2];
     for (int plain = 0; plain < 2; ++plain) {
-        TextReader reader;
+        LineSource source;
         orvdex::ReaderTuning tuning;
         tuning.plain = plain == 1;
-        EXPECT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
-        both[plain] = read_lines(reader);
+        EXPECT_TRUE(source.open(path.c_str(), setup(tuning)));
+        both[plain] = read_lines(source);
     }
     std::remove(path.c_str());
     EXPECT_EQ(both[0], both[1]);
@@ -81,12 +84,11 @@ TEST(TextReader, LineLongerThanTheCapFailsNamingTheFile) {
     const std::string over(orvdex::kMaxLine + 1, 'z');
     for (const std::string& content : {"ok\n" + over + "\nafter\n", "ok\n" + over}) {
         const std::string path = temp_file(content);
-        TextReader reader;
-        ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str()));
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(read_lines(reader), "ok\n<FAILED>");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "orvdex: " + path + ": a line is longer than 4194304 bytes\n");
+        LineSource source;
+        ASSERT_TRUE(source.open(path.c_str(), setup()));
+        EXPECT_EQ(read_lines(source), "ok\n<FAILED>");
+        EXPECT_TRUE(source.failed());
+        EXPECT_EQ(source.failure(), "a line is longer than 4194304 bytes");
         std::remove(path.c_str());
     }
 }
@@ -103,9 +105,8 @@ TEST(TextReader, ManyLinesAcrossBlockBoundaries) {
 }
 
 TEST(TextReader, ADirectoryIsNotOpened) {
-    TextReader reader;
-    EXPECT_FALSE(
-        orvdex::text_reader_open(reader, std::filesystem::temp_directory_path().string().c_str()));
+    LineSource source;
+    EXPECT_FALSE(source.open(std::filesystem::temp_directory_path().string().c_str(), setup()));
 }
 
 // The file is cut short, or grows, after the reader has planned its sections
@@ -122,19 +123,19 @@ TEST(TextReader, AFileCutShortOrGrownAfterItWasOpened) {
     for (const Change& c : {Change{9000, ""}, Change{9003, ""}, Change{0, ""},
                             Change{content.size(), "more a\r\nand a last a"}}) {
         const std::string path = temp_file(content);
-        TextReader reader;
+        LineSource source;
         orvdex::ReaderTuning tuning;
         tuning.parallel_from = 0;
         tuning.section_bytes = 700;
         tuning.threads = 3;
-        ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
+        ASSERT_TRUE(source.open(path.c_str(), setup(tuning, &filter)));
         std::filesystem::resize_file(path, c.keep);
         std::FILE* f = std::fopen(path.c_str(), "ab");
         std::fputs(c.appended.c_str(), f);
         std::fclose(f);
-        TextReader fresh; // opened now, and small enough to be read in order
-        ASSERT_TRUE(orvdex::text_reader_open(fresh, path.c_str()));
-        EXPECT_EQ(read_lines(reader, &filter), read_lines(fresh, &filter)) << c.keep;
+        LineSource fresh; // opened now, and small enough to be read in order
+        ASSERT_TRUE(fresh.open(path.c_str(), setup({}, &filter)));
+        EXPECT_EQ(read_lines(source), read_lines(fresh)) << c.keep;
         std::remove(path.c_str());
     }
 }
@@ -163,25 +164,25 @@ TEST(TextReader, AWorkersSectionOfAFileChangedSinceIsReadAgain) {
         tuning.section_bytes = kSection;
         tuning.chunk_bytes = 4096;
         tuning.threads = 3;
-        TextReader reader;
-        ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
-        TextLine line;
-        ASSERT_EQ(orvdex::read_line(reader, &filter, line), ReadStatus::line);
-        std::string got = std::string(line.text) + "\n";
-        usleep(200'000); // the workers have read what their chunks hold
+        LineSource source;
+        ASSERT_TRUE(source.open(path.c_str(), setup(tuning, &filter)));
+        TextItem item;
+        ASSERT_EQ(source.next(item), ReadStatus::item);
+        std::string got = std::string(item.line.text) + "\n";
+        source.settle(); // the workers have read what their chunks hold
         {
             std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
             f.seekp(static_cast<std::streamoff>(kSection - 1));
             ASSERT_TRUE(f.write("x", 1).good());
         }
-        got += read_lines(reader, &filter);
+        got += read_lines(source);
         // Where sections are mapped, the changed byte is what is read; where
         // the system maps nothing, the reader alone has read the first
         // section before the change, and its bytes stand.
         const std::string want = orvdex::maps_files() ? path : temp_file(content);
-        TextReader fresh;
-        ASSERT_TRUE(orvdex::text_reader_open(fresh, want.c_str()));
-        EXPECT_TRUE(got == read_lines(fresh, &filter)) << long_line;
+        LineSource fresh;
+        ASSERT_TRUE(fresh.open(want.c_str(), setup({}, &filter)));
+        EXPECT_TRUE(got == read_lines(fresh)) << long_line;
         if (want != path) std::remove(want.c_str());
         std::remove(path.c_str());
     }
@@ -204,14 +205,14 @@ TEST(TextReader, AFileCutShortUnderTheWorkersWindows) {
         tuning.section_bytes = kSection;
         tuning.chunk_bytes = 4096;
         tuning.threads = threads;
-        TextReader reader;
-        ASSERT_TRUE(orvdex::text_reader_open(reader, path.c_str(), tuning));
-        TextLine line;
-        ASSERT_EQ(orvdex::read_line(reader, &filter, line), ReadStatus::line);
-        std::string got = std::string(line.text) + "\n";
-        usleep(100'000); // the workers wait with their chunks full
+        LineSource source;
+        ASSERT_TRUE(source.open(path.c_str(), setup(tuning, &filter)));
+        TextItem item;
+        ASSERT_EQ(source.next(item), ReadStatus::item);
+        std::string got = std::string(item.line.text) + "\n";
+        source.settle(); // the workers wait with their chunks full
         std::filesystem::resize_file(path, keep);
-        got += read_lines(reader, &filter);
+        got += read_lines(source);
         EXPECT_TRUE(content.starts_with(got)) << threads;
         EXPECT_GE(got.size(), keep) << threads;
         EXPECT_LT(got.size(), content.size()) << threads;

@@ -1,10 +1,11 @@
 // Finds, in a stretch of raw lines, the lines a reader must look at: those that
-// may hold the search word or "_dir.lst", and those the DOS text rules change
-// (a carriage return not before a newline, a Ctrl-Z). It may report a line that
-// holds none of them; it never misses one that does.
+// may hold the needle or the literal, and those the DOS text rules change (a
+// carriage return not before a newline, a Ctrl-Z). It may report a line that
+// holds none of them; it never misses one that does. What the filter asks for
+// is data its user sets; it knows nothing of the files' formats.
 #pragma once
 
-#include "text/substring_search.h"
+#include "text/filter/substring_search.h"
 
 #include <cstddef>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace orvdex {
 
 struct LineFilter {
     std::string_view needle;      // empty: every line is wanted
-    bool listing_name = false;    // also lines that hold "_dir.lst"
+    std::string_view literal;     // also lines that hold it (2 bytes or more; empty: none)
     std::string_view keep_prefix; // lines passed over that start with it are reported (2 bytes)
     char keep_stop = 0;           // and where the first of these stands in them (0: not asked)
     SearchWord word;              // the needle, prepared
@@ -22,8 +23,8 @@ struct LineFilter {
     bool line_by_line = false;
 };
 
-LineFilter make_line_filter(std::string_view needle, bool listing_name = false,
-                            std::string_view keep_prefix = {});
+LineFilter make_line_filter(std::string_view needle, std::string_view literal = {},
+                            std::string_view keep_prefix = {}, char keep_stop = 0);
 
 // A position in s[from, end) inside the first line that may hold what the filter
 // asks for, or `end` when there is none. `from` is a line start, and `end` a line
@@ -43,8 +44,8 @@ enum class FilterWidth { portable, sse2, avx2 };
 bool filter_width_supported(FilterWidth width);
 const char* filter_width_name(FilterWidth width);
 // Chooses the width for the run, from ORVDEX_FORCE_WIDTH or the widest here;
-// false, after a message, when it names no width this machine has. Until it
-// is called the widest is used.
+// false when it names no width this machine has. Until it is called the
+// widest is used.
 bool select_filter_width();
 
 // The two searches at one width (tests compare the widths).

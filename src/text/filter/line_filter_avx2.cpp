@@ -1,6 +1,6 @@
 // The line filter at 32 bytes a vector; this file alone is built with -mavx2,
 // and it runs only where the processor says it has AVX2.
-#include "text/line_filter_kernel.h"
+#include "text/filter/line_filter_kernel.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

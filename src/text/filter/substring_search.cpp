@@ -1,4 +1,4 @@
-#include "text/substring_search.h"
+#include "text/filter/substring_search.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 // for a wider machine where a narrower one runs.
 #pragma once
 
-#include "text/line_filter_widths.h"
+#include "text/filter/line_filter_widths.h"
 #include "text/text_rules.h"
 
 #include <cstdint>
@@ -27,8 +27,9 @@ inline bool event_at(const char* s, std::size_t q, std::size_t end, const LineFi
         return true;
     if (c == '\r') return q + 1 == end || s[q + 1] != '\n';
     if (c == kCtrlZ) return true;
-    return f.listing_name && c == '_' && end - q >= kListingName.size() &&
-           std::memcmp(s + q, kListingName.data(), kListingName.size()) == 0;
+    const std::size_t k = f.literal.size();
+    return k != 0 && c == f.literal[0] && end - q >= k &&
+           std::memcmp(s + q, f.literal.data(), k) == 0;
 }
 
 // Places that looked like the needle's but were not, allowed before the search
@@ -42,7 +43,8 @@ inline FilterStop find_event_bytewise(const char* s, std::size_t q, std::size_t 
                                       std::size_t end, const LineFilter& f, std::size_t misses) {
     for (; q < end; ++q) {
         const char c = s[q];
-        if (c != '\r' && c != kCtrlZ && c != '_' && (f.needle.empty() || c != f.needle[0]))
+        if (c != '\r' && c != kCtrlZ && (f.literal.empty() || c != f.literal[0]) &&
+            (f.needle.empty() || c != f.needle[0]))
             continue;
         if (event_at(s, q, end, f)) return {q, false};
         if (too_dense(f, ++misses, from, q)) return {q + 1, true};
@@ -51,24 +53,26 @@ inline FilterStop find_event_bytewise(const char* s, std::size_t q, std::size_t 
 }
 
 // Two vectors a round; every load of a round ends before `end`.
-template <typename V, bool Needle, bool ListingName>
+template <typename V, bool Needle, bool Literal>
 FilterStop find_event(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
     const std::size_t last = Needle ? f.needle.size() - 1 : 0;
+    const std::size_t lit_last = Literal ? f.literal.size() - 1 : 0;
     std::size_t ahead = 1; // the byte after a carriage return
     if (Needle && last > ahead) ahead = last;
-    if (ListingName && kListingName.size() - 1 > ahead) ahead = kListingName.size() - 1;
+    if (Literal && lit_last > ahead) ahead = lit_last;
     constexpr std::size_t round = 2 * V::width;
     const auto cr = V::splat('\r'), nl = V::splat('\n'), ctrl_z = V::splat(kCtrlZ);
     const auto first = V::splat(Needle ? f.needle.front() : 0);
     const auto last_b = V::splat(Needle ? f.needle.back() : 0);
-    const auto under = V::splat('_'), t = V::splat('t');
+    const auto lit_first = V::splat(Literal ? f.literal.front() : 0);
+    const auto lit_last_b = V::splat(Literal ? f.literal.back() : 0);
     auto events = [&](const char* p) -> std::uint64_t {
         const auto v = V::load(p);
         auto m = V::or_(V::andnot(V::eq(v, cr), V::eq(V::load(p + 1), nl)), V::eq(v, ctrl_z));
         if constexpr (Needle)
             m = V::or_(m, V::and_(V::eq(v, first), V::eq(V::load(p + last), last_b)));
-        if constexpr (ListingName)
-            m = V::or_(m, V::and_(V::eq(v, under), V::eq(V::load(p + 7), t)));
+        if constexpr (Literal)
+            m = V::or_(m, V::and_(V::eq(v, lit_first), V::eq(V::load(p + lit_last), lit_last_b)));
         return V::mask(m);
     };
     std::size_t q = from, misses = 0;
@@ -87,9 +91,10 @@ FilterStop find_event(const char* s, std::size_t from, std::size_t end, const Li
 template <typename V>
 FilterStop find_event_any(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
     const bool needle = !f.needle.empty();
-    if (needle && f.listing_name) return find_event<V, true, true>(s, from, end, f);
+    const bool literal = !f.literal.empty();
+    if (needle && literal) return find_event<V, true, true>(s, from, end, f);
     if (needle) return find_event<V, true, false>(s, from, end, f);
-    if (f.listing_name) return find_event<V, false, true>(s, from, end, f);
+    if (literal) return find_event<V, false, true>(s, from, end, f);
     return find_event<V, false, false>(s, from, end, f);
 }
 

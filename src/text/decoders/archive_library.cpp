@@ -1,7 +1,7 @@
-#include "text/archive_library.h"
+#include "text/decoders/archive_library.h"
 
-#include "output/diagnostics.h"
 #include "platform/system.h"
+#include "text/decoders/decoding.h"
 
 namespace orvdex {
 

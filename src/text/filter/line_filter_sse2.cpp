@@ -1,5 +1,5 @@
 // The line filter at 16 bytes a vector: every x86-64 has SSE2.
-#include "text/line_filter_kernel.h"
+#include "text/filter/line_filter_kernel.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>

@@ -1,10 +1,9 @@
 // The line filter's byte-by-byte version, the choice of width, and the way on
 // line by line that keeps a crafted needle linear.
-#include "text/line_filter.h"
+#include "text/filter/line_filter.h"
 
-#include "output/diagnostics.h"
 #include "platform/system.h"
-#include "text/line_filter_kernel.h"
+#include "text/filter/line_filter_kernel.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -97,12 +96,13 @@ std::size_t candidate_with(const Kernels& k, const char* s, std::size_t from, st
 
 } // namespace
 
-LineFilter make_line_filter(std::string_view needle, bool listing_name,
-                            std::string_view keep_prefix) {
+LineFilter make_line_filter(std::string_view needle, std::string_view literal,
+                            std::string_view keep_prefix, char keep_stop) {
     LineFilter f;
     f.needle = needle;
-    f.listing_name = listing_name;
+    f.literal = literal.size() >= 2 ? literal : std::string_view();
     f.keep_prefix = keep_prefix;
+    f.keep_stop = keep_stop;
     f.word = prepare_word(needle);
     return f;
 }
@@ -129,13 +129,9 @@ const char* filter_width_name(FilterWidth width) {
 
 bool select_filter_width() {
     FilterWidth width;
-    if (width_from_environment(width)) {
-        g_kernels = kernels_of(width);
-        return true;
-    }
-    err_printf("orvdex: ORVDEX_FORCE_WIDTH=%s: no such width on this machine\n",
-               environment_value("ORVDEX_FORCE_WIDTH"));
-    return false;
+    if (!width_from_environment(width)) return false;
+    g_kernels = kernels_of(width);
+    return true;
 }
 
 std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {

@@ -1,0 +1,74 @@
+// The listing (_dir.lst), a recursive long-format listing of the archive's
+// /pc/ tree: its line classes, its headers, the fixed columns of its entries,
+// and the filter a search reads it with. Every rule of the format is here.
+#pragma once
+
+#include "text/filter/line_filter.h"
+#include "text/text_item.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace orvdex {
+
+// The tree the listing lists, as results and -d words name it.
+inline constexpr std::string_view kArchiveRoot = "/pc";
+// The listing's entry for itself, whose date is the local copy's.
+inline constexpr std::string_view kListingName = "_dir.lst";
+// A header line starts a directory's section: "./", the directory's path,
+// then ':' (the first one ends the path).
+inline constexpr std::string_view kHeaderPrefix = "./";
+inline constexpr char kHeaderStop = ':';
+
+enum class LineClass { total, blank, header, entry };
+
+// In this order: a line that starts with 't' is a total line, a line that is
+// only a newline is blank, a line that starts "./" is a header, anything
+// else an entry. `text` is the line without its newline.
+LineClass classify_line(std::string_view text, bool has_newline);
+
+// The path of a header line: from the third character up to its first ':',
+// or to the end of the line when it has none. `stop_at`: where that ':'
+// stands when known (its size: nowhere).
+std::string_view header_path(std::string_view text, std::size_t stop_at = kNowhere);
+std::string_view header_path(const KeptLine& kept);
+
+// Fixed columns of an entry line, counted from 0.
+inline constexpr std::size_t kSizeDateColumn = 24; // size and date, one field
+inline constexpr std::size_t kSizeDateWidth = 20;
+inline constexpr std::size_t kDateColumn = 32; // the date alone
+inline constexpr std::size_t kDateWidth = 12;
+inline constexpr std::size_t kNameColumn = 45;    // the name, after the first header
+inline constexpr std::size_t kTopNameColumn = 47; // in the top section, before it
+
+// What an entry line holds.
+struct Entry {
+    std::string_view name;      // to the end of the line
+    std::string_view size_date; // what the line has of the field
+};
+
+// The entry of `text` (in the top section when `top`); false when the line
+// is too short to hold a name, which is outside the format.
+bool read_entry(std::string_view text, bool top, Entry& entry);
+
+// Whether an entry line holds `word` in its name; `entry` is then its entry.
+// A line the reader looked at already says where the word first stands,
+// sparing a second search. Inline: every entry of a search passes here.
+inline bool entry_holds_word(const TextLine& line, bool top, const SearchWord& word,
+                             Entry& entry) {
+    const LineHint& h = line.hint;
+    if (h.looked && h.needle_at == kNowhere) return false;
+    if (!read_entry(line.text, top, entry)) return false;
+    const std::size_t column = static_cast<std::size_t>(entry.name.data() - line.text.data());
+    return (h.looked && h.needle_at >= column) || find_word(entry.name, word) != kNowhere;
+}
+
+// The date a line holding the listing's name gives its local copy.
+std::string_view listing_date(std::string_view text);
+
+// The filter a search for `word` reads the listing with: lines that may hold
+// the word or the listing's name, each header passed over kept for the
+// directory of the next match.
+LineFilter listing_filter(std::string_view word);
+
+} // namespace orvdex

@@ -1,0 +1,97 @@
+#include "text/decoders/decoding.h"
+
+#include "platform/system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace orvdex {
+
+namespace {
+
+constexpr std::size_t kPackedBlock = std::size_t{64} << 10;
+
+} // namespace
+
+void PackedInput::start(int fd, bool positioned, std::uint64_t offset, std::uint64_t size,
+                        std::string head, std::string_view first) {
+    first_ = first;
+    fd_ = fd;
+    positioned_ = positioned;
+    offset_ = offset;
+    size_ = size;
+    head_ = std::move(head);
+    block_ = std::make_unique_for_overwrite<char[]>(kPackedBlock);
+}
+
+long PackedInput::fetch(const void** out) {
+    long got;
+    if (head_pos_ < head_.size()) {
+        *out = head_.data() + head_pos_;
+        got = static_cast<long>(head_.size() - head_pos_);
+        head_pos_ = head_.size();
+    } else {
+        got = read_once(fd_, block_.get(), kPackedBlock, positioned_, offset_);
+        if (got > 0) offset_ += static_cast<std::uint64_t>(got);
+        if (got < 0) read_errno_ = errno;
+        *out = block_.get();
+    }
+    if (got > 0) fetched_ += static_cast<std::uint64_t>(got);
+    if (got == 0) fetched_all_ = true;
+    return got;
+}
+
+bool PackedInput::fill() {
+    if (in_len_ > 0 || fetched_all_) return true;
+    const void* p = nullptr;
+    const long got = fetch(&p);
+    if (got < 0) return false;
+    in_ = static_cast<const char*>(p);
+    in_len_ = static_cast<std::size_t>(got);
+    return true;
+}
+
+void PackedInput::take(std::size_t left) {
+    in_ += in_len_ - left;
+    in_len_ = left;
+}
+
+void PackedInput::restart(std::uint64_t offset) {
+    offset_ = offset;
+    head_pos_ = 0;
+    fetched_ = 0;
+    fetched_all_ = false;
+    in_ = nullptr;
+    in_len_ = 0;
+}
+
+bool Decoding::fill() {
+    if (in_.fill()) return true;
+    fail_with("");
+    return false;
+}
+
+void Decoding::fail_with(std::string why) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = in_.read_errno() != 0 ? std::strerror(in_.read_errno()) : std::move(why);
+}
+
+void Decoding::fail_damaged(const std::string& why) {
+    fail_with("compressed data damaged or cut short (" + one_line(why) + ")");
+}
+
+void Decoding::clear_failure() {
+    failed_ = false;
+    error_.clear();
+}
+
+std::string one_line(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return s;
+}
+
+} // namespace orvdex

@@ -1,0 +1,97 @@
+// What every decoder of a compressed copy shares: the packed bytes it reads
+// (PackedInput) and how its decoding ends (Decoding). A decoder's own state
+// stays in its own file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orvdex {
+
+// The packed bytes of a copy: `head` (already read from a file that cannot be
+// read at offsets) first, then the file, a block at a time. data()[0, left())
+// is what the decoder has not taken yet. `first` is the copy's first bytes,
+// whichever way it is read.
+class PackedInput {
+  public:
+    void start(int fd, bool positioned, std::uint64_t offset, std::uint64_t size,
+               std::string head, std::string_view first);
+    // The next packed bytes: their count, 0 at the end of the file, -1 on a
+    // read error (read_errno keeps it).
+    long fetch(const void** out);
+    // For the stream decoders: more input once the last is taken; false on a
+    // read error.
+    bool fill();
+    const char* data() const { return in_; }
+    std::size_t left() const { return in_len_; }
+    void take(std::size_t left); // leaves `left` bytes of the input untaken
+    bool at_end() const { return in_len_ == 0 && fetched_all_; }
+
+    // For a zip, read from its directory: reads again from `offset`, or moves there.
+    void restart(std::uint64_t offset);
+    void move_to(std::uint64_t offset) { offset_ = offset; }
+
+    int fd() const { return fd_; }
+    bool positioned() const { return positioned_; }
+    std::uint64_t offset() const { return offset_; }
+    std::uint64_t size() const { return size_; }
+    const std::string& head() const { return head_; }
+    const std::string& first() const { return first_; }
+    const char* block() const { return block_.get(); }
+    std::uint64_t fetched() const { return fetched_; } // bytes fetched since the start
+    bool fetched_all() const { return fetched_all_; }  // the end of the file was met
+    int read_errno() const { return read_errno_; }
+
+  private:
+    int fd_ = -1; // not owned
+    bool positioned_ = false;
+    std::uint64_t offset_ = 0; // of the next read at an offset
+    std::uint64_t size_ = 0;
+    std::string head_;
+    std::size_t head_pos_ = 0;
+    std::string first_;
+    std::unique_ptr<char[]> block_;
+    const char* in_ = nullptr;
+    std::size_t in_len_ = 0;
+    std::uint64_t fetched_ = 0;
+    bool fetched_all_ = false;
+    int read_errno_ = 0;
+};
+
+class Decoding {
+  public:
+    PackedInput& in() { return in_; }
+    const PackedInput& in() const { return in_; }
+
+    // More input once the last is taken; false, failed with the system's
+    // reason, on a read error.
+    bool fill();
+
+    void finish() { finished_ = true; }
+    // The first reason wins, and a read error's over whatever the decoder
+    // says after it.
+    void fail_with(std::string why);
+    // "compressed data damaged or cut short (why)".
+    void fail_damaged(const std::string& why);
+    // A fault taken back: an empty .Z copy, which the library refuses.
+    void clear_failure();
+
+    bool finished() const { return finished_; }
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    PackedInput in_;
+    bool finished_ = false;
+    bool failed_ = false;
+    std::string error_;
+};
+
+// A library's text made fit for a one-line message: each control character
+// (a newline would start another line) becomes a blank.
+std::string one_line(std::string_view text);
+
+} // namespace orvdex

@@ -1,0 +1,74 @@
+#include "text/decoders/formats.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace orvdex {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+bool starts(const char* head, std::size_t n, std::string_view magic) {
+    return n >= magic.size() && std::memcmp(head, magic.data(), magic.size()) == 0;
+}
+
+bool gzip_magic(const char* h, std::size_t n) {
+    return starts(h, n, "\x1f\x8b\x08"sv);
+}
+
+bool compress_magic(const char* h, std::size_t n) {
+    return starts(h, n, "\x1f\x9d"sv);
+}
+
+// "BZh", the block size, then a block's or the end of the stream's magic.
+bool bzip2_magic(const char* h, std::size_t n) {
+    return n >= 10 && starts(h, n, "BZh"sv) && h[3] >= '1' && h[3] <= '9' &&
+           (starts(h + 4, n - 4, "\x31\x41\x59\x26\x53\x59"sv) ||
+            starts(h + 4, n - 4, "\x17\x72\x45\x38\x50\x90"sv));
+}
+
+bool xz_magic(const char* h, std::size_t n) {
+    return starts(h, n,
+                  "\xfd"
+                  "7zXZ\0"sv);
+}
+
+bool zstd_magic(const char* h, std::size_t n) {
+    return starts(h, n, "\x28\xb5\x2f\xfd"sv);
+}
+
+// A file's entry, or the end record alone (an archive of nothing).
+bool zip_magic(const char* h, std::size_t n) {
+    return starts(h, n, "PK\x03\x04"sv) || starts(h, n, "PK\x05\x06"sv);
+}
+
+constexpr FormatRow kFormats[] = {
+    {"gzip", "a", gzip_magic, &kGzipDecoder},
+    {"compress (.Z)", "a", compress_magic, &kCompressDecoder},
+    {"bzip2", "a", bzip2_magic, &kBzip2Decoder},
+    {"xz", "a", xz_magic, &kXzDecoder},
+    {"zstd", "a", zstd_magic, &kZstdDecoder},
+    {"zip", "a", zip_magic, &kZipDecoder},
+};
+
+} // namespace
+
+const FormatRow* format_of(const char* head, std::size_t n) {
+    for (const FormatRow& row : kFormats)
+        if (row.matches(head, n)) return &row;
+    return nullptr;
+}
+
+std::string refusal(const FormatRow& row) {
+    std::string readable;
+    for (const FormatRow& r : kFormats) {
+        if (r.decoder->open == nullptr) continue;
+        if (!readable.empty()) readable += ", ";
+        readable += r.name;
+    }
+    return std::string(row.article) + " " + row.name + " copy, which this build cannot read: it reads " +
+           readable + " only";
+}
+
+} // namespace orvdex

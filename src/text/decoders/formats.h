@@ -1,0 +1,32 @@
+// The compressed formats a catalogue may come in, as one table: how each is
+// known by its first bytes (never by the file's name), what messages call it,
+// and its decoder. Detection, the messages and a build's refusal of a format
+// it cannot read all go by this table; a new format is one row and one file.
+#pragma once
+
+#include "text/decoders/decoder.h"
+
+#include <cstddef>
+#include <string>
+
+namespace orvdex {
+
+// Enough of a file's start to tell its format (bzip2's header is the longest).
+inline constexpr std::size_t kMagicBytes = 10;
+
+struct FormatRow {
+    const char* name;    // "gzip", "xz", ...
+    const char* article; // "a" or "an", before the name
+    // Whether head[0, n) holds the format's whole header: a text that merely
+    // starts like one stays text.
+    bool (*matches)(const char* head, std::size_t n);
+    const Decoder* decoder;
+};
+
+// The format of a file that starts with head[0, n); nullptr: plain text.
+const FormatRow* format_of(const char* head, std::size_t n);
+
+// Why a copy in a format this build cannot read is refused, in one line.
+std::string refusal(const FormatRow& row);
+
+} // namespace orvdex

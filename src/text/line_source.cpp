@@ -1,0 +1,67 @@
+#include "text/line_source.h"
+
+#include "platform/system.h"
+
+namespace orvdex {
+
+namespace {
+
+ReadStatus status_of(SeqStatus s) {
+    switch (s) {
+    case SeqStatus::item: return ReadStatus::item;
+    case SeqStatus::failed: return ReadStatus::failed;
+    default: return ReadStatus::end;
+    }
+}
+
+// Sections pay where a regular file of plain text is large enough, filtered,
+// and mapped where it lies.
+bool worth_sections(const ByteSource& b, const LineSourceSetup& s) {
+    const ReaderTuning& t = s.tuning;
+    if (t.plain || s.filter == nullptr || s.filter->needle.empty() || !b.positioned()) return false;
+    if (!maps_files() || t.section_bytes == 0) return false;
+    const std::uint64_t left = b.size() > b.start() ? b.size() - b.start() : 0;
+    return left != 0 && (left >= t.sections_from || left >= t.parallel_from);
+}
+
+} // namespace
+
+unsigned section_workers(const ReaderTuning& t) {
+    const unsigned n = t.threads != 0 ? t.threads : usable_cores();
+    return n > kMaxWorkers ? kMaxWorkers : n == 0 ? 1 : n;
+}
+
+bool LineSource::open(const char* path, const LineSourceSetup& setup) {
+    const int fd = open_for_reading(path);
+    if (fd < 0) return false;
+    attach(fd, path, setup);
+    return true;
+}
+
+void LineSource::attach(int fd, const char* path, const LineSourceSetup& setup,
+                        std::uint64_t size) {
+    bytes_.attach(fd, path, size);
+    if (worth_sections(bytes_, setup)) {
+        sectioned_ = std::make_unique<SectionedSource>();
+        sectioned_->start(bytes_, *setup.filter, setup.batcher, setup.every_first, setup.tuning);
+        return;
+    }
+    in_order_.start(bytes_, setup.filter, setup.every_first, setup.tuning.plain);
+}
+
+ReadStatus LineSource::next(TextItem& item) {
+    const ReadStatus got = status_of(sectioned_ ? sectioned_->next(item) : in_order_.next(item));
+    if (got == ReadStatus::failed) failed_ = true;
+    return got;
+}
+
+bool LineSource::check_rest() {
+    // The run is over: the lines read are no longer needed.
+    std::size_t room = 0;
+    char* spare = sectioned_ ? sectioned_->spare_block(room) : in_order_.spare_block(room);
+    if (bytes_.check_rest(spare, room)) return true;
+    failed_ = true;
+    return false;
+}
+
+} // namespace orvdex

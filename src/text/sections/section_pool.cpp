@@ -1,0 +1,194 @@
+#include "text/sections/section_pool.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+namespace orvdex {
+
+// A worker and the chunks it fills, a queue with one reader: chunk n (counted
+// from 0 for the whole reading) may be filled once n < taken +
+// kChunksPerWorker, and taken once n < filled. The mutex guards filled,
+// taken, stopping and idle.
+struct SectionPool::Worker {
+    SectionPool* owner = nullptr;
+    unsigned index = 0;
+    WorkerThread thread;
+    Chunk chunks[kChunksPerWorker];
+    SectionScan scan;
+    MappedWindow window;
+    SectionBytes bytes; // of the section being read
+    std::uint64_t reading = UINT64_MAX; // that section; none
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t filled = 0, taken = 0;
+    bool stopping = false;
+    bool idle = false; // waits for room, or has no section left
+};
+
+namespace {
+
+} // namespace
+
+// The window stays mapped after its section for the next one it covers, as
+// small sections do; it goes when a section needs another, or at the end.
+void SectionPool::begin_section(Worker& w, std::uint64_t k) const {
+    std::uint64_t from, to;
+    section_span(setup_.plan, k, from, to);
+    MappedWindow& window = w.window;
+    if (window.bytes != nullptr && (from < window.offset || to > window.offset + window.size))
+        unmap_window(window);
+    if (window.bytes == nullptr) map_window(window, fd_, from, to); // none: read in order
+    begin_scan(w.scan, k);
+    w.bytes = SectionBytes{window.bytes, window.size, window.offset};
+    w.reading = k;
+}
+
+// Fills the worker's next chunk; false when it was its section's last.
+bool SectionPool::fill_next(Worker& w, Chunk& c) const {
+    const FillEnd end = fill_chunk(setup_, w.bytes, w.scan, c);
+    if (end == FillEnd::faulted) unmap_window(w.window); // its pages are not to be read again
+    if (end != FillEnd::more) w.reading = UINT64_MAX;
+    return end == FillEnd::more;
+}
+
+SectionPool::SectionPool() = default;
+
+SectionPool::~SectionPool() {
+    stop();
+    for (unsigned i = 0; i < count_; ++i)
+        unmap_window(workers_[i].window);
+}
+
+bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
+    setup_ = setup;
+    fd_ = fd;
+    const std::size_t chunks = std::size_t{workers} * kChunksPerWorker;
+    // Not zeroed: a chunk's pages are touched only as far as it is filled.
+    memory_.reset(new (std::nothrow) char[chunks * setup.chunk_bytes]);
+    item_memory_.reset(new (std::nothrow) ChunkItem[chunks * setup.chunk_items]);
+    workers_.reset(new (std::nothrow) Worker[workers]);
+    if (!memory_ || !item_memory_ || !workers_) return false;
+    for (std::size_t i = 0; i < chunks; ++i) {
+        Chunk& c = workers_[i / kChunksPerWorker].chunks[i % kChunksPerWorker];
+        c.bytes = memory_.get() + i * setup.chunk_bytes;
+        c.items = item_memory_.get() + i * setup.chunk_items;
+    }
+    count_ = workers;
+    for (unsigned i = 0; i < count_; ++i) {
+        workers_[i].owner = this;
+        workers_[i].index = i;
+    }
+    if (count_ < 2) return true;
+    for (unsigned i = 0; i < count_; ++i) {
+        if (!start_thread(workers_[i].thread, worker_main, &workers_[i])) break;
+        ++running_;
+    }
+    if (running_ == count_) return true;
+    // No thread to spare: the caller's thread reads alone.
+    stop();
+    for (unsigned i = 0; i < count_; ++i) {
+        Worker& w = workers_[i];
+        w.filled = w.taken = 0;
+        w.stopping = w.idle = false;
+        w.reading = UINT64_MAX;
+        unmap_window(w.window);
+    }
+    count_ = 1;
+    return true;
+}
+
+void SectionPool::worker_main(void* arg) {
+    Worker& w = *static_cast<Worker*>(arg);
+    const SectionPool& pool = *w.owner;
+    const FillSetup& s = pool.setup_;
+    std::uint64_t n = 0; // chunks filled
+    for (std::uint64_t k = w.index; k < s.plan.count; k += pool.count_) {
+        pool.begin_section(w, k);
+        for (bool more = true; more;) {
+            {
+                std::unique_lock lock(w.mutex);
+                if (n >= w.taken + kChunksPerWorker) {
+                    w.idle = true;
+                    w.changed.notify_all();
+                }
+                w.changed.wait(lock, [&] { return n < w.taken + kChunksPerWorker || w.stopping; });
+                w.idle = false;
+                if (w.stopping) return;
+            }
+            more = pool.fill_next(w, w.chunks[n % kChunksPerWorker]);
+            {
+                std::lock_guard lock(w.mutex);
+                w.filled = ++n;
+            }
+            w.changed.notify_all();
+        }
+        std::lock_guard lock(w.mutex);
+        if (w.stopping) return;
+    }
+    std::lock_guard lock(w.mutex);
+    w.idle = true;
+    w.changed.notify_all();
+}
+
+void SectionPool::stop() {
+    for (unsigned i = 0; i < running_; ++i) {
+        Worker& w = workers_[i];
+        {
+            std::lock_guard lock(w.mutex);
+            w.stopping = true;
+        }
+        w.changed.notify_all();
+    }
+    for (unsigned i = 0; i < running_; ++i)
+        join_thread(workers_[i].thread);
+    running_ = 0;
+}
+
+const Chunk& SectionPool::take(std::uint64_t k) {
+    if (running_ == 0) { // the caller's thread reads alone
+        Worker& w = workers_[0];
+        if (w.reading != k) begin_section(w, k);
+        fill_next(w, w.chunks[0]);
+        return w.chunks[0];
+    }
+    Worker& w = workers_[k % count_];
+    std::unique_lock lock(w.mutex);
+    w.changed.wait(lock, [&] { return w.filled > w.taken; });
+    return w.chunks[w.taken % kChunksPerWorker];
+}
+
+void SectionPool::give_back(std::uint64_t k) {
+    if (running_ == 0) return;
+    Worker& w = workers_[k % count_];
+    {
+        std::lock_guard lock(w.mutex);
+        ++w.taken;
+    }
+    w.changed.notify_all();
+}
+
+void SectionPool::drop_rest(std::uint64_t k, const Chunk& in_hand) {
+    if (running_ == 0) {
+        Worker& w = workers_[0];
+        unmap_window(w.window);
+        w.reading = UINT64_MAX;
+        return;
+    }
+    for (const Chunk* c = &in_hand;;) {
+        const bool last = c->last;
+        give_back(k);
+        if (last) return;
+        c = &take(k);
+    }
+}
+
+void SectionPool::settle() {
+    for (unsigned i = 0; i < running_; ++i) {
+        Worker& w = workers_[i];
+        std::unique_lock lock(w.mutex);
+        w.changed.wait(lock, [&] { return w.idle; });
+    }
+}
+
+} // namespace orvdex

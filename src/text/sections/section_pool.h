@@ -1,0 +1,60 @@
+// The workers that read sections ahead of the line source, each filling its
+// own queue of chunks: section k is worker k % workers', and its chunks come
+// out in order. With one worker there is no thread: each chunk is filled on
+// the caller's thread when it is taken.
+#pragma once
+
+#include "platform/system.h"
+#include "text/sections/section_fill.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace orvdex {
+
+// Workers a process runs at most, whatever its readers: each line source that
+// reads in sections beside another has its share of them.
+inline constexpr unsigned kMaxWorkers = 8;
+// Chunks each worker fills ahead of the line source.
+inline constexpr unsigned kChunksPerWorker = 2;
+
+class SectionPool {
+  public:
+    SectionPool();
+    SectionPool(const SectionPool&) = delete;
+    SectionPool& operator=(const SectionPool&) = delete;
+    ~SectionPool(); // stops and joins the workers
+
+    // Sets up `workers` readers of fd's sections; false when their memory
+    // cannot be had (the caller then reads in order). Without a thread to
+    // spare, one worker on the caller's thread.
+    bool start(const FillSetup& setup, int fd, unsigned workers);
+
+    // The next chunk of section k, once it is filled. Sections are taken in
+    // order, and each chunk is given back before the next is taken.
+    const Chunk& take(std::uint64_t k);
+    // The chunk taken is done with: its worker may fill it again.
+    void give_back(std::uint64_t k);
+    // The rest of section k is not wanted, from the chunk in hand (not yet given back) on.
+    void drop_rest(std::uint64_t k, const Chunk& in_hand);
+
+    // Tests: waits until every worker has filled all it may ahead.
+    void settle();
+
+  private:
+    struct Worker;
+    void stop();
+    static void worker_main(void* arg);
+    void begin_section(Worker& w, std::uint64_t k) const;
+    bool fill_next(Worker& w, Chunk& c) const;
+
+    FillSetup setup_;
+    int fd_ = -1;
+    unsigned count_ = 0;   // workers
+    unsigned running_ = 0; // threads started; 0: the caller's thread fills
+    std::unique_ptr<char[]> memory_;
+    std::unique_ptr<ChunkItem[]> item_memory_;
+    std::unique_ptr<Worker[]> workers_;
+};
+
+} // namespace orvdex
