@@ -3,20 +3,24 @@
 # the same job) on generated listings of about 1 GB and their INDEX files, and
 # prints paired medians and ratios against each target.
 #
-#   bench/run.sh                      # every section; RUNS=5 by default
+#   bench/run.sh                      # every section but versus; RUNS=5 by default
 #   bench/run.sh startup compressed   # only these sections
+#   BASELINE=old/orvdex bench/run.sh versus
 #
 # Sections: main (the 1 GB listings, peak private and file memory), reader (the dense listing in
 # both page-cache states, wall and CPU time, 1, 2 and all cores, against rg -F
 # and a pread floor program), startup (whole runs on a one-line
 # listing and on a 12 MB catalogue against grep -F), compressed (a 100 MB
-# listing's gzip, bzip2, xz and zstd copies against each format's own tool).
+# listing's gzip, bzip2, xz and zstd copies against each format's own tool),
+# memory (peak private and file memory, 10 MB to 1 GB, 1, 2 and all cores),
+# versus (this build against the orvdex that BASELINE names, on the dense
+# listing in both page-cache states, all cores and one, and start-up).
 # Each pair of commands runs alternately, RUNS times each, after one warm-up
 # run of each, so that both see the same machine; the ratio is of the medians.
 # The data is generated once into bench/data/ (about 5.5 GB) and reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SECTIONS=${*:-main reader startup compressed}
+SECTIONS=${*:-main reader startup compressed memory}
 want() { [[ " $SECTIONS " == *" $1 "* ]]; }
 
 RUNS=${RUNS:-5}
@@ -27,21 +31,7 @@ SMALL_ENTRIES=150000                     # about 10 MB
 RARE=xylophonique                        # in 3 names
 COMMON=moonrake                          # in 5000 names
 
-need=()
-[ -x /usr/bin/time ] || need+=(time)
-command -v mawk >/dev/null || need+=(mawk)
-command -v rg >/dev/null || need+=(ripgrep)
-command -v ugrep >/dev/null || need+=(ugrep)
-command -v gzip >/dev/null || need+=(gzip)
-command -v bzip2 >/dev/null || need+=(bzip2)
-command -v xz >/dev/null || need+=(xz-utils)
-command -v zstd >/dev/null || need+=(zstd)
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-if [ ${#need[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+bash scripts/install-build-deps.sh bench
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
 cmake --build build-bench -j >/dev/null
@@ -196,7 +186,37 @@ if want reader; then
     trow "orvdex zlibqq, 110 MB listing" read-back "<= 0.8" "ORVEL_LST=$data/medium.lst $O zlibqq" "rg -F" "rg -F zlibqq $data/medium.lst"
 fi
 
-want main || exit 0
+if want versus; then
+    [ -x "${BASELINE:-}" ] || { echo "the versus section needs BASELINE=another orvdex binary" >&2; exit 1; }
+    make_data dense "$DENSE_ENTRIES" dense
+    D=$data/dense.lst DI=$data/dense.idx
+    [ -s "$data/dense.written.lst" ] || cp "$D" "$data/dense.written.lst"
+    printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996   moonrake.zip" >"$data/one.lst"
+    printf '\nthis build against %s, paired medians of %s:\n\n' "$BASELINE" "$RUNS"
+    theader
+    for state in written read-back; do
+        if [ $state = written ]; then
+            F=$data/dense.written.lst
+            rm -f "$F" && cp "$D" "$F"
+        else
+            F=$D
+            read_back "$F"
+            read_back "$DI"
+        fi
+        for cores in "" "taskset -c 0"; do
+            on=${cores:+, 1 core}
+            for job in zlibqq lib "-x $RARE" "-o lib"; do
+                trow "orvdex $job$on" $state "<= 1.03" "ORVEL_LST=$F ORVEL_IDX=$DI $cores $O $job" \
+                    "baseline" "ORVEL_LST=$F ORVEL_IDX=$DI $cores $BASELINE $job"
+            done
+        done
+    done
+    trow "orvdex $COMMON, one-line listing, 300 runs" written "<= 1.03" \
+        "$(loop 300 "ORVEL_LST=$data/one.lst $O $COMMON")" "baseline" \
+        "$(loop 300 "ORVEL_LST=$data/one.lst $BASELINE $COMMON")"
+fi
+
+want main || want memory || exit 0
 make_data big "$ENTRIES"
 make_data dense "$DENSE_ENTRIES" dense
 make_data small "$SMALL_ENTRIES"
@@ -211,6 +231,11 @@ HEADERS=$data/dense.headers.lst STRAY=$data/dense.cr.lst
 # A gzip copy of the dense listing, as an archive might publish it.
 [ -s "$data/dense.lst.gz" ] || gzip -c "$DENSE" >"$data/dense.lst.gz"
 GZ=$data/dense.lst.gz
+# The medium listing with a carriage return inside every entry's name, which
+# makes every line of it one the reader must clean.
+[ -s "$data/medium.crs.lst" ] ||
+    mawk '!/^(\.\/|t|\r$)/ { $0 = substr($0, 1, 50) "\r" substr($0, 51) } 1' "$data/medium.lst" \
+        >"$data/medium.crs.lst"
 # Every file in the same page-cache state, read back from disk: a file the
 # script has just written would be timed in another.
 for f in "$DENSE" "$DIDX" "$HEADERS" "$STRAY" "$data/big.lst" "$data/big.idx" "$data/medium.lst" \
@@ -247,6 +272,7 @@ if [ ! -s "$data/aline.idx" ]; then
 fi
 
 
+if want main; then
 echo "same job: orvdex and the awk program agree on '$COMMON' (dense listing):" \
     "$(cmp -s <(ORVEL_LST=$DENSE "$O" "$COMMON" 2>/dev/null) <(mawk -v s="$COMMON" "$AWK_PROG" "$DENSE") && echo yes || echo NO)"
 printf '\nmachine: %s cores; dense listing %s MB (%s entries), its INDEX %s MB; listing of 330 a directory %s MB (%s entries); paired medians of %s runs (awk and every entry: %s)\n\n' \
@@ -284,6 +310,9 @@ for w in "$RARE" "$COMMON"; do
 done
 row 'orvdex "" (every entry)' "<= 0.25" "$SLOW_RUNS" "$B $O ''" "awk" "mawk -v s= '$AWK_PROG' $data/big.lst"
 
+fi
+
+want memory || exit 0
 g++ -O2 -std=c++20 bench/peak_memory.cpp -o build-bench/peak_memory
 ON_CORES=
 mem() { # the worst peaks, in KiB, over the modes on one listing and INDEX: "private file"
@@ -307,6 +336,10 @@ peak memory of orvdex, sampled every 200 us (worst of search, -s, -x, -o, every 
 printf '  %s: %s\n' \
     "$(($(stat -c %s "$data/small.lst") / 1000000)) MB" "$(mem "$data/small.lst" "$data/small.idx")" \
     "$(($(stat -c %s "$data/medium.lst") / 1000000)) MB" "$(mem "$data/medium.lst" "$data/medium.idx")" \
+    "$(($(stat -c %s "$data/medium.crs.lst") / 1000000)) MB, a CR inside every line" \
+    "$(mem "$data/medium.crs.lst" "$data/medium.idx")" \
+    "$(($(stat -c %s "$data/medium.crs.lst") / 1000000)) MB, a CR inside every line, 2 cores" \
+    "$(ON_CORES="taskset -c 0,1" mem "$data/medium.crs.lst" "$data/medium.idx")" \
     "$(($(stat -c %s "$data/big.lst") / 1000000)) MB" "$(mem "$data/big.lst" "$data/big.idx")" \
     "$(($(stat -c %s "$DENSE") / 1000000)) MB (dense)" "$(mem "$DENSE" "$DIDX")" \
     "$(($(stat -c %s "$DENSE") / 1000000)) MB (dense, 2 cores)" "$(ON_CORES="taskset -c 0,1" mem "$DENSE" "$DIDX")" \

@@ -10,11 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 
-if ! command -v clang++ >/dev/null ||
-    ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null
-fi
+bash scripts/install-build-deps.sh fuzz
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DORVDEX_FUZZ=ON -DORVDEX_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,25 +1,80 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever of the build's and the test
-# suite's needs this machine lacks, and does nothing when all is there:
-# g++, CMake, GoogleTest, and the libraries of the compressed formats (zlib,
-# libbz2, liblzma, libzstd, and libarchive for zip and .Z). The README's two
-# commands and .ci/run start with it. As root it runs apt-get itself;
-# otherwise through sudo.
+# Installs, from Debian's packages, whatever this machine lacks of what a job
+# needs, and does nothing when all is there. The one place that says what is
+# installed for what:
+#
+#   install-build-deps.sh            the build and the whole test suite (the README's commands)
+#   install-build-deps.sh ci         that, and what CI alone runs (.ci/run): the other
+#                                    compiler, the linters, the package tools
+#   install-build-deps.sh fuzz       the fuzzing's compiler and runtime
+#   install-build-deps.sh windows    the Windows build and wine
+#   install-build-deps.sh bench      the benchmark's peers and tools
+#
+# Groups may be named together. As root it runs apt-get itself; otherwise
+# through sudo.
 set -eu
 missing=()
 need_command() { command -v "$1" >/dev/null || missing+=("$2"); }
 need_file() { [ -e "$1" ] || missing+=("$2"); }
+need_glob() { compgen -G "$1" >/dev/null || missing+=("$2"); }
+
+# The build and the test suite: the compiler, CMake, GoogleTest, the
+# compressed formats' libraries, and what the tests run (the manual page's
+# lint, the tools that make the compressed fixtures' checks).
 need_command cmake cmake
 need_command g++ g++
 need_command gzip gzip
+need_command groff groff
+need_command mandoc mandoc
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/zlib.h zlib1g-dev
 need_file /usr/include/bzlib.h libbz2-dev
 need_file /usr/include/lzma.h liblzma-dev
 need_file /usr/include/zstd.h libzstd-dev
 need_file /usr/include/archive.h libarchive-dev
+
+for group in "$@"; do
+    case $group in
+    ci)
+        need_command clang++ clang
+        need_command clang-format clang-format
+        need_command clang-tidy clang-tidy
+        need_command man man-db
+        need_command dpkg-shlibdeps dpkg-dev
+        need_command lintian lintian
+        need_command python3 python3
+        ;;
+    fuzz)
+        need_command clang++ clang
+        need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev
+        ;;
+    windows)
+        need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+        need_file /usr/x86_64-w64-mingw32/lib/libz.a libz-mingw-w64-dev
+        need_command wine wine
+        need_command wine64 wine64
+        need_file /usr/src/googletest/CMakeLists.txt googletest
+        need_command python3 python3
+        ;;
+    bench)
+        need_file /usr/bin/time time
+        need_command mawk mawk
+        need_command rg ripgrep
+        need_command ugrep ugrep
+        need_command bzip2 bzip2
+        need_command xz xz-utils
+        need_command zstd zstd
+        ;;
+    *)
+        echo "install-build-deps.sh: no group '$group' (ci, fuzz, windows, bench)" >&2
+        exit 2
+        ;;
+    esac
+done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Each package once, in the order first named.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 echo "installing ${missing[*]}" >&2
 sudo=
 if [ "$(id -u)" -ne 0 ]; then

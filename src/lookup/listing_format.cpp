@@ -25,10 +25,6 @@ std::string_view header_path(std::string_view text, std::size_t stop_at) {
                        stop_at == kNowhere ? stop_at : stop_at - kHeaderPrefix.size());
 }
 
-std::string_view header_path(const KeptLine& kept) {
-    return header_path(kept.text, kept.stop_at);
-}
-
 bool read_entry(std::string_view text, bool top, Entry& entry) {
     const std::size_t column = top ? kTopNameColumn : kNameColumn;
     if (text.size() <= column) return false;

@@ -31,7 +31,9 @@ LineClass classify_line(std::string_view text, bool has_newline);
 // or to the end of the line when it has none. `stop_at`: where that ':'
 // stands when known (its size: nowhere).
 std::string_view header_path(std::string_view text, std::size_t stop_at = kNowhere);
-std::string_view header_path(const KeptLine& kept);
+inline std::string_view header_path(const KeptLine& kept) {
+    return header_path(kept.text, kept.stop_at);
+}
 
 // Fixed columns of an entry line, counted from 0.
 inline constexpr std::size_t kSizeDateColumn = 24; // size and date, one field

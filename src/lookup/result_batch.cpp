@@ -26,15 +26,10 @@ void mark(BatchScratch& scratch, const KeptLine& kept) {
     scratch.marked = scratch.mark_new = true;
 }
 
-// An item of the listing on a worker: the scan's rules for one line, for
-// the lines after a header in the same section.
-Take take_listing_item(const ListingBatch& b, BatchScratch& scratch, const TextItem& item,
+// A line of the listing on a worker: the scan's rules for one line, for the
+// lines after a header in the same section.
+Take take_listing_line(const ListingBatch& b, BatchScratch& scratch, const TextLine& line,
                        char* out, std::size_t room, std::size_t& used) {
-    if (item.kind == ItemKind::kept) {
-        mark(scratch, item.kept);
-        return Take::taken;
-    }
-    const TextLine& line = item.line;
     const LineClass cls = classify_line(line.text, line.has_newline);
     if (cls == LineClass::total || cls == LineClass::blank) return Take::taken;
     if (cls == LineClass::header) {
@@ -69,10 +64,8 @@ Take take_listing_item(const ListingBatch& b, BatchScratch& scratch, const TextI
 struct IndexLineBatch {};
 
 // An INDEX line under -o: copied when it holds the word.
-Take take_index_item(const IndexLineBatch&, BatchScratch& scratch, const TextItem& item, char* out,
+Take take_index_line(const IndexLineBatch&, BatchScratch& scratch, const TextLine& line, char* out,
                      std::size_t room, std::size_t& used) {
-    if (item.kind != ItemKind::line) return Take::hand_out;
-    const TextLine& line = item.line;
     if (line.hint.needle_at == kNowhere) return Take::taken;
     const std::size_t n = line.text.size() + 1;
     if (n > room) return Take::no_room;
@@ -86,12 +79,12 @@ Take take_index_item(const IndexLineBatch&, BatchScratch& scratch, const TextIte
 } // namespace
 
 LineBatcher listing_batcher(const ListingBatch& batch) {
-    return batcher_for<ListingBatch, take_listing_item>(batch);
+    return batcher_for<ListingBatch, take_listing_line>(batch);
 }
 
 LineBatcher index_line_batcher() {
     static const IndexLineBatch none;
-    return batcher_for<IndexLineBatch, take_index_item>(none);
+    return batcher_for<IndexLineBatch, take_index_line>(none);
 }
 
 bool next_described(std::string_view& batch, std::string_view& name, std::string_view& line) {

@@ -104,6 +104,7 @@ LineFilter make_line_filter(std::string_view needle, std::string_view literal,
     f.keep_prefix = keep_prefix;
     f.keep_stop = keep_stop;
     f.word = prepare_word(needle);
+    f.literal_word = prepare_word(f.literal);
     return f;
 }
 

@@ -18,6 +18,7 @@ struct LineFilter {
     std::string_view keep_prefix; // lines passed over that start with it are reported (2 bytes)
     char keep_stop = 0;           // and where the first of these stands in them (0: not asked)
     SearchWord word;              // the needle, prepared
+    SearchWord literal_word;      // the literal, prepared
     // Tests: every stretch goes line by line, as a dense one does, so that
     // the way a crafted needle takes is checked on every input.
     bool line_by_line = false;

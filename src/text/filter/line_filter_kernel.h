@@ -27,8 +27,9 @@ inline bool event_at(const char* s, std::size_t q, std::size_t end, const LineFi
         return true;
     if (c == '\r') return q + 1 == end || s[q + 1] != '\n';
     if (c == kCtrlZ) return true;
+    // The literal has two bytes or more: the second is looked at before a call.
     const std::size_t k = f.literal.size();
-    return k != 0 && c == f.literal[0] && end - q >= k &&
+    return k != 0 && c == f.literal[0] && end - q >= k && s[q + 1] == f.literal[1] &&
            std::memcmp(s + q, f.literal.data(), k) == 0;
 }
 

@@ -50,7 +50,8 @@ std::size_t find_short(std::string_view text, std::string_view word) {
         p = static_cast<const char*>(
             std::memchr(p, word[0], static_cast<std::size_t>(last - p) + 1));
         if (p == nullptr) return std::string_view::npos;
-        if (std::memcmp(p + 1, word.data() + 1, m - 1) == 0)
+        // The second byte first: most places of the first are no match.
+        if (m == 1 || (p[1] == word[1] && std::memcmp(p + 2, word.data() + 2, m - 2) == 0))
             return static_cast<std::size_t>(p - text.data());
         ++p;
     }

@@ -70,14 +70,14 @@ bool chunk_empty(const Chunk& c, const SectionScan& sc) {
 
 // The batcher's turn at an item; true when it took it, and it fitted. `out`
 // false: it did not fit. A batcher that has it handed out may have changed
-// its scratch all the same (a header with the literal marks its directory).
-bool offer(const FillSetup& s, SectionScan& sc, Chunk& c, const TextItem& item, bool& out) {
+// its scratch all the same (a line it hands out may still have set its mark).
+bool offer(const FillSetup& s, SectionScan& sc, Chunk& c, const TextLine& line, bool& out) {
     out = true;
     if (s.batcher == nullptr) return false;
     const std::size_t room = s.chunk_bytes - c.used;
     std::size_t used = 0;
-    const Take t = s.batcher->take(s.batcher->context, sc.scratch, item, c.bytes + c.used, room,
-                                   used);
+    const Take t =
+        s.batcher->take(s.batcher->context, sc.scratch, line, c.bytes + c.used, room, used);
     if (t == Take::hand_out) return false;
     if (t == Take::taken) {
         const std::size_t mark = sc.scratch.mark_new ? sc.scratch.mark.text.size() : 0;
@@ -101,26 +101,29 @@ bool room_for(const FillSetup& s, const SectionScan& sc, const Chunk& c, std::si
            pending_mark(sc) + bytes <= s.chunk_bytes - c.used;
 }
 
-// The kept line k[0, n) of the section's bytes, into the chunk; false, with
-// nothing changed, when it has no room.
+// The kept line k[0, n) of the section's bytes: with a batcher, its mark,
+// which comes out when its batch closes; without one, an item. False, with
+// nothing changed, when the chunk has no room.
 bool place_kept(const FillSetup& s, SectionScan& sc, Chunk& c, const char* k, std::size_t n) {
-    const BatchScratch before = sc.scratch;
-    TextItem item;
-    item.kind = ItemKind::kept;
-    item.kept.text = std::string_view(k, n);
+    KeptLine kept{std::string_view(k, n), kNowhere};
     if (s.filter.keep_stop != '\0') {
         const void* stop = std::memchr(k, s.filter.keep_stop, n);
-        item.kept.stop_at =
+        kept.stop_at =
             stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - k) : n;
     }
-    bool fits;
-    if (offer(s, sc, c, item, fits)) return true;
-    if (!fits || !room_for(s, sc, c, n)) {
-        sc.scratch = before;
-        return false;
+    if (s.batcher != nullptr) {
+        // The batch and the mark, this one in place of any before it.
+        if (n > s.chunk_bytes - c.used || c.count + 2 > s.chunk_items) return false;
+        sc.scratch.mark = kept;
+        sc.scratch.marked = sc.scratch.mark_new = true;
+        if (!sc.batch_open) {
+            sc.batch_open = true;
+            sc.batch_from = c.used;
+        }
+        return true;
     }
-    close_batch(c, sc);
-    add_kept(c, item.kept);
+    if (!room_for(s, sc, c, n)) return false;
+    add_kept(c, kept);
     return true;
 }
 
@@ -128,7 +131,7 @@ LineHint hint_of(const LineFilter& f, std::string_view text) {
     LineHint h;
     h.looked = true;
     h.needle_at = find_word(text, f.word);
-    h.has_literal = !f.literal.empty() && text.find(f.literal) != std::string_view::npos;
+    h.has_literal = !f.literal.empty() && find_word(text, f.literal_word) != kNowhere;
     return h;
 }
 
@@ -153,22 +156,20 @@ bool place_line(const FillSetup& s, SectionScan& sc, Chunk& c, const char* d, st
         sc.scratch.marked = false;
         return true;
     }
-    TextItem item;
-    item.kind = ItemKind::line;
     const std::size_t len = raw_len > 0 && raw[raw_len - 1] == '\r' ? raw_len - 1 : raw_len;
-    item.line = TextLine{std::string_view(raw, len), true, hint_of(s.filter, {raw, len})};
+    const TextLine line{std::string_view(raw, len), true, hint_of(s.filter, {raw, len})};
     const BatchScratch before = sc.scratch;
     bool fits;
-    if (offer(s, sc, c, item, fits)) return true;
+    if (offer(s, sc, c, line, fits)) return true;
     if (!fits || !room_for(s, sc, c, len)) {
         sc.scratch = before;
         return false;
     }
     close_batch(c, sc);
-    const std::size_t at = copy_in(c, item.line.text);
+    const std::size_t at = copy_in(c, line.text);
     ChunkItem& it = add_item(c, ItemKind::line, at, len);
-    it.needle_at = item.line.hint.needle_at == kNowhere ? kNoPlace : u32(item.line.hint.needle_at);
-    it.has_literal = item.line.hint.has_literal;
+    it.needle_at = line.hint.needle_at == kNowhere ? kNoPlace : u32(line.hint.needle_at);
+    it.has_literal = line.hint.has_literal;
     return true;
 }
 
