@@ -53,6 +53,18 @@ TEST(FileSearch, MatchingIsCaseSensitiveAndSkipsTotalLines) {
     }
 }
 
+// A header that holds the listing's name notes its columns 32 to 43 as the
+// date, as an entry does; a total line never does.
+TEST(FileSearch, TheListingsNameOnAHeaderGivesANoticeAndOnATotalLineNone) {
+    e2e::TempDir dir;
+    const std::string header = "./archive/mirrors/of/the/tree/_dir.lst.d:";
+    const std::string lst =
+        dir.write("lst", "total 12 _dir.lst\n" + header + "\n" + entry("wanted.zip") + "\n");
+    e2e::Result r = e2e::run_with({"wanted"}, lst);
+    EXPECT_EQ(r, (e2e::Result{hit("archive/mirrors/of/the/tree/_dir.lst.d/", "wanted.zip"),
+                              "\n_dir.lst date\t" + header.substr(32, 12) + "\n", 1}));
+}
+
 TEST(FileSearch, NotFoundIsANoticeAndStatusZero) {
     // "QQ" stands in columns 45 and 46 of a top-section line, before its name.
     for (const auto& args : std::vector<std::vector<std::string>>{
