@@ -287,6 +287,11 @@ void fill(void* arg) {
 
 } // namespace
 
+void give_memory(Chunk& chunk, char* bytes, ChunkItem* items) {
+    chunk.bytes = bytes;
+    chunk.items = items;
+}
+
 void begin_scan(SectionScan& scan, std::uint64_t k) {
     scan = SectionScan{};
     scan.section = k;

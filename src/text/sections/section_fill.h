@@ -64,13 +64,13 @@ struct SectionBytes {
 // reads or writes its fields.
 struct SectionScan {
     std::uint64_t section = UINT64_MAX; // none
-    bool located = false;   // first and stop below are known
-    bool whole = true;      // the section's last line ends inside the bytes
-    bool any_chunk = false; // a chunk of this section was filled
-    std::size_t first = 0;  // the first line the section owns, in the bytes
-    std::size_t stop = 0;   // the first line start after those it owns
-    std::size_t pos = 0;    // the next line to look at
-    std::size_t batch_from = 0; // in the chunk: where the open batch's bytes start
+    bool located = false;               // first and stop below are known
+    bool whole = true;                  // the section's last line ends inside the bytes
+    bool any_chunk = false;             // a chunk of this section was filled
+    std::size_t first = 0;              // the first line the section owns, in the bytes
+    std::size_t stop = 0;               // the first line start after those it owns
+    std::size_t pos = 0;                // the next line to look at
+    std::size_t batch_from = 0;         // in the chunk: where the open batch's bytes start
     bool batch_open = false;
     BatchScratch scratch;
     // A candidate found that a chunk had no room for, and its kept line.
@@ -78,6 +78,9 @@ struct SectionScan {
     bool pending_kept = false; // its kept line is still to be placed
     std::size_t line_at = 0, line_end = 0, kept_at = 0, kept_len = 0;
 };
+
+// Gives a chunk its memory: `bytes` of the setup's chunk_bytes, `items` of its chunk_items.
+void give_memory(Chunk& chunk, char* bytes, ChunkItem* items);
 
 // Starts the scan of section k.
 void begin_scan(SectionScan& scan, std::uint64_t k);

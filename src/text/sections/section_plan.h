@@ -21,7 +21,6 @@ std::uint64_t section_end(const SectionPlan& plan, std::uint64_t k);
 // The stretch of the file a section's reader needs in memory: from the byte
 // before the section (which tells whether a line starts at it) to a little
 // past its end (for the end of its last line).
-void section_span(const SectionPlan& plan, std::uint64_t k, std::uint64_t& from,
-                  std::uint64_t& to);
+void section_span(const SectionPlan& plan, std::uint64_t k, std::uint64_t& from, std::uint64_t& to);
 
 } // namespace orvdex

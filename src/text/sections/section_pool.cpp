@@ -17,7 +17,7 @@ struct SectionPool::Worker {
     Chunk chunks[kChunksPerWorker];
     SectionScan scan;
     MappedWindow window;
-    SectionBytes bytes; // of the section being read
+    SectionBytes bytes;                 // of the section being read
     std::uint64_t reading = UINT64_MAX; // that section; none
     std::mutex mutex;
     std::condition_variable changed;
@@ -26,9 +26,7 @@ struct SectionPool::Worker {
     bool idle = false; // waits for room, or has no section left
 };
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // The window stays mapped after its section for the next one it covers, as
 // small sections do; it goes when a section needs another, or at the end.
@@ -70,9 +68,9 @@ bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
     workers_.reset(new (std::nothrow) Worker[workers]);
     if (!memory_ || !item_memory_ || !workers_) return false;
     for (std::size_t i = 0; i < chunks; ++i) {
-        Chunk& c = workers_[i / kChunksPerWorker].chunks[i % kChunksPerWorker];
-        c.bytes = memory_.get() + i * setup.chunk_bytes;
-        c.items = item_memory_.get() + i * setup.chunk_items;
+        give_memory(workers_[i / kChunksPerWorker].chunks[i % kChunksPerWorker],
+                    memory_.get() + i * setup.chunk_bytes,
+                    item_memory_.get() + i * setup.chunk_items);
     }
     count_ = workers;
     for (unsigned i = 0; i < count_; ++i) {

@@ -18,8 +18,8 @@ void hand_out(const Chunk& c, const ChunkItem& it, TextItem& item) {
         break;
     case ItemKind::line:
         item.line = TextLine{
-            text, true, LineHint{true, it.needle_at == kNoPlace ? kNowhere : it.needle_at,
-                                 it.has_literal}};
+            text, true,
+            LineHint{true, it.needle_at == kNoPlace ? kNowhere : it.needle_at, it.has_literal}};
         break;
     }
 }
