@@ -227,7 +227,12 @@ DENSE=$data/dense.lst DIDX=$data/dense.idx
 [ -s "$data/dense.headers.lst" ] || grep -a '^\./' "$DENSE" >"$data/dense.headers.lst"
 [ -s "$data/dense.cr.lst" ] ||
     mawk 'NR > 200 && !done && sub(/\.zip\r$/, "\r.zip\r") { done = 1 } 1' "$DENSE" >"$data/dense.cr.lst"
-HEADERS=$data/dense.headers.lst STRAY=$data/dense.cr.lst
+# The dense listing with every tenth entry's size widened to 8 digits, which
+# pushes its date and name one column right.
+[ -s "$data/dense.wide.lst" ] ||
+    mawk '!/^(\.\/|t|\r$)/ && ++n % 10 == 0 { $0 = substr($0, 1, 24) "12345678" substr($0, 32) } 1' \
+        "$DENSE" >"$data/dense.wide.lst"
+HEADERS=$data/dense.headers.lst STRAY=$data/dense.cr.lst WIDE=$data/dense.wide.lst
 # A gzip copy of the dense listing, as an archive might publish it.
 [ -s "$data/dense.lst.gz" ] || gzip -c "$DENSE" >"$data/dense.lst.gz"
 GZ=$data/dense.lst.gz
@@ -238,7 +243,7 @@ GZ=$data/dense.lst.gz
         >"$data/medium.crs.lst"
 # Every file in the same page-cache state, read back from disk: a file the
 # script has just written would be timed in another.
-for f in "$DENSE" "$DIDX" "$HEADERS" "$STRAY" "$data/big.lst" "$data/big.idx" "$data/medium.lst" \
+for f in "$DENSE" "$DIDX" "$HEADERS" "$STRAY" "$WIDE" "$data/big.lst" "$data/big.idx" "$data/medium.lst" \
     "$data/medium.idx" "$data/small.lst" "$data/small.idx"; do
     read_back "$f"
 done
@@ -292,6 +297,8 @@ row 'orvdex "" (every entry)' "<= 0.25" "$SLOW_RUNS" "$L $O ''" "awk" "mawk -v s
 row "orvdex $COMMON on 2 cores" "<= 1.0" "$RUNS" "$L taskset -c 0,1 $O $COMMON" "on 1 core (sequential)" "$L taskset -c 0 $O $COMMON"
 row "orvdex $COMMON, headers only" "<= 1.0" "$RUNS" "ORVEL_LST=$HEADERS $O $COMMON" "grep -F" "grep -F $COMMON $HEADERS"
 row "orvdex $COMMON, one stray CR" "<= 1.1" "$RUNS" "ORVEL_LST=$STRAY $O $COMMON" "orvdex, clean" "$L $O $COMMON"
+row "orvdex $COMMON, every tenth size widened" "<= 1.05" "$RUNS" "ORVEL_LST=$WIDE $O $COMMON" "orvdex, clean" "$L $O $COMMON"
+row "orvdex lib, every tenth size widened" "<= 1.05" "$RUNS" "ORVEL_LST=$WIDE $O lib" "orvdex, clean" "$L $O lib"
 row "orvdex $COMMON, gzip copy" "<= 1.15" "$RUNS" "ORVEL_LST=$GZ $O $COMMON" "gzip -dc to /dev/null" "gzip -dc $GZ >/dev/null"
 row "-o, 120,000-byte near-miss word, 4 MB line of a" "<= 2" "$RUNS" \
     "ORVEL_IDX=$data/aline.idx $O -o $LONG_O" "the same, absent word" "ORVEL_IDX=$data/aline.idx $O -o $ABSENT_O"

@@ -122,10 +122,21 @@ std::int64_t run_with(RunState& st, int argc, char* argv[]) {
     g_out = &st.out;
     const std::new_handler previous = std::set_new_handler(out_of_memory);
     std::int64_t result = run_mode(st, argc, argv);
-    if (result >= 0 && !(st.listing.check_rest() && st.index.check_rest())) result = -1;
-    // A file that could not be read, reported once, where the run stops.
-    for (const LineSource* source : {&st.listing, &st.index})
-        if (source->failed()) report_read_failure(source->path(), source->failure());
+    // A compressed copy is whole only if all of it passes its checks, even
+    // where the run stopped early: asked before anything is said of its text.
+    const bool read_failed = st.listing.failed() || st.index.failed();
+    if (!read_failed && (result >= 0 || !st.text_notice.empty()) &&
+        !(st.listing.check_rest() && st.index.check_rest()))
+        result = -1;
+    // One message where the run stops: a file that could not be read, or else
+    // what the run found of the text.
+    bool reported = false;
+    for (const LineSource* source : {&st.listing, &st.index}) {
+        if (!source->failed() || reported) continue;
+        report_read_failure(source->path(), source->failure());
+        reported = true;
+    }
+    if (!reported) err_bytes(st.text_notice);
     out_flush(st.out);
     if (st.out.failed) {
         err_printf("orvdex: write error on standard output: %s\n", std::strerror(st.out.error));

@@ -52,6 +52,12 @@ struct RunState {
     // Past four the count no longer matters.
     std::int64_t index_lines_examined = 0;
 
+    // What the run has to say of the text it read: that it is wrong ("Not a
+    // directory", a file not in the INDEX) or holds nothing of the word. Said
+    // at the run's end, and only when every compressed copy read passes its
+    // checks: a damaged copy's fault is then the one message.
+    std::string text_notice;
+
     // What the sources may pass over: lines without the search string (the
     // INDEX line of every match holds it too), and in the listing also lines
     // without its own name, whose last header is kept for the next match.

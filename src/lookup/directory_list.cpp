@@ -2,7 +2,6 @@
 
 #include "cli/run_state.h"
 #include "lookup/listing_format.h"
-#include "output/diagnostics.h"
 
 namespace orvdex {
 
@@ -27,7 +26,7 @@ std::int64_t list_directories(RunState& st) {
         const TextLine& line = item.line;
         if (classify_line(line.text, line.has_newline) != LineClass::header) continue;
         if (line.text.find(kHeaderStop) == std::string_view::npos) {
-            err_bytes("Not a directory\n");
+            st.text_notice = "Not a directory\n";
             return -1;
         }
         write_name(st, header_path(line.text));

@@ -40,8 +40,7 @@ Lookup find_description(RunState& st, std::string_view name, std::string_view& d
         }
     }
     if (got == ReadStatus::failed) return Lookup::failed;
-    err_bytes(name);
-    err_bytes(" not in INDEX\n");
+    st.text_notice.assign(name).append(" not in INDEX\n");
     return Lookup::missing;
 }
 

@@ -10,7 +10,7 @@ struct RunState;
 
 enum class Lookup {
     found,   // `description` is a view valid until the next INDEX read
-    missing, // not in the INDEX, after the message
+    missing, // not in the INDEX, which the run's text notice says
     failed,  // the INDEX could not be read
 };
 // Reads the INDEX forward to the line of `name`.

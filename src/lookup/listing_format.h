@@ -43,6 +43,17 @@ inline constexpr std::size_t kDateWidth = 12;
 inline constexpr std::size_t kNameColumn = 45;    // the name, after the first header
 inline constexpr std::size_t kTopNameColumn = 47; // in the top section, before it
 
+// A size wider than its 7 columns pushes the date and the name right. Where
+// columns 32 to 43 hold no date ("Mmm dd  yyyy" or "Mmm dd hh:mm", English
+// months), but one stands `push` columns further right (1 to kMostPush),
+// followed by a blank or the line's end, and columns 24 to 30 + push hold a
+// number alone (blanks, then digits) followed by a blank, the line is read
+// as pushed: its name starts push columns later, and its size and date field
+// runs from column 24 to the date's end. Any other line is read at the
+// fixed columns.
+inline constexpr std::size_t kMostPush = 16;
+std::size_t push_of(std::string_view text);
+
 // What an entry line holds.
 struct Entry {
     std::string_view name;      // to the end of the line
@@ -65,8 +76,9 @@ inline bool entry_holds_word(const TextLine& line, bool top, const SearchWord& w
     return (h.looked && h.needle_at >= column) || find_word(entry.name, word) != kNowhere;
 }
 
-// The date a line holding the listing's name gives its local copy.
-std::string_view listing_date(std::string_view text);
+// The date a line holding the listing's name gives its local copy: an
+// entry's own, where its size pushed it, and any other line's columns 32 to 43.
+std::string_view listing_date(std::string_view text, LineClass cls);
 
 // The filter a search for `word` reads the listing with: lines that may hold
 // the word or the listing's name, each header passed over kept for the

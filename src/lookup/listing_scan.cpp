@@ -18,10 +18,10 @@ ResultStyle style_of(const RunState& st) {
 }
 
 // The listing's own entry carries the date of the local copy.
-void note_listing_date(std::string_view text) {
+void note_listing_date(std::string_view text, LineClass cls) {
     if (text.find(kListingName) == std::string_view::npos) return;
     err_bytes("\n_dir.lst date\t");
-    err_bytes(listing_date(text));
+    err_bytes(listing_date(text, cls));
     err_bytes("\n");
 }
 
@@ -73,7 +73,7 @@ Step scan_line(RunState& st, const TextLine& line) {
     const LineClass cls = classify_line(text, line.has_newline);
     if (cls == LineClass::total) return Step::next;
     if (cls == LineClass::blank && !st.directory_mode) return Step::next;
-    if (!line.hint.looked || line.hint.has_literal) note_listing_date(text);
+    if (!line.hint.looked || line.hint.has_literal) note_listing_date(text, cls);
     if (cls == LineClass::header) enter_directory(st, header_path(text));
     if (st.directory_mode) {
         if (!copy_section_line(st, line, cls)) return Step::stop;
@@ -128,10 +128,7 @@ Step write_batch(RunState& st, const LineBatch& batch) {
 
 std::int64_t finish_listing(RunState& st) {
     if (st.show_short && st.match_count != 0) out_char(st.out, '\n');
-    if (st.match_count == 0) {
-        err_bytes(st.search);
-        err_bytes(" not found\n");
-    }
+    if (st.match_count == 0) st.text_notice.assign(st.search).append(" not found\n");
     return st.match_count;
 }
 

@@ -182,6 +182,38 @@ TEST(Compressed, ADamagedCopyIsAOneLineFailure) {
     }
 }
 
+// A copy whose text before its fault is wrong, or holds nothing of the word:
+// the damage is the one message, in every mode, where whole the copy gives the
+// complaint about its text.
+TEST(Compressed, ADamagedCopySaysItIsDamagedAndNothingOfItsText) {
+    const std::string dirs = ".              editors        ";
+    for (const std::string kind : {"bz2", "xz"}) {
+        if (!e2e::reads_kind(kind)) continue;
+        const std::string whole = packed("nocolon.lst." + kind);
+        EXPECT_EQ(e2e::run_with({"-l"}, whole), (e2e::Result{dirs, "Not a directory\n", 255}))
+            << kind;
+        const std::string damage = std::string(": compressed data damaged or cut short (the ") +
+                                   (kind == "bz2" ? "bzip2" : "xz") + " data ends early)\n";
+        struct Case {
+            std::string file;
+            std::vector<std::string> args;
+            std::string out, notices; // what is written before the fault is found
+        };
+        const std::string index_date = "INDEX date\tMon Dec 21 04:00:02 UTC 2026\n\n";
+        for (const Case& c :
+             std::vector<Case>{{"nocolon_then_cut", {"-l"}, dirs, ""},
+                               {"nocolon_then_cut", {"nothing"}, "", ""},
+                               {"nocolon_then_cut", {"-d", "nocolon"}, "", ""},
+                               {"missing_then_cut", {"-x", "wanted"}, "", index_date},
+                               {"missing_then_cut", {"-s", "nothing"}, "", ""}}) {
+            const std::string path = packed(c.file + ".lst." + kind);
+            EXPECT_EQ(e2e::run_with(c.args, path, e2e::fixture("basic.idx")),
+                      (e2e::Result{c.out, c.notices + "orvdex: " + path + damage, 255}))
+                << path << " " << c.args[0];
+        }
+    }
+}
+
 TEST(Compressed, ExactMessages) {
     struct Case {
         std::string file, out, err;
@@ -196,6 +228,11 @@ TEST(Compressed, ExactMessages) {
         {"cut.xz", "",
          kNotice + "orvdex: " + packed("cut.xz") +
              ": compressed data damaged or cut short (the xz data ends early)\n"},
+        // The library's message ends in a blank, which goes.
+        {"wrong_size.zip", "",
+         "orvdex: " + packed("wrong_size.zip") +
+             ": compressed data damaged or cut short (ZIP uncompressed data is wrong size (read "
+             "614, expected 615))\n"},
         {"two.zip", "",
          "orvdex: " + packed("two.zip") + ": a zip archive that holds more than one file\n"},
         {"dir_only.zip", "",

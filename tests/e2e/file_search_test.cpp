@@ -214,3 +214,61 @@ TEST(FileSearch, AResultLongerThanTheOutputBlock) {
 }
 
 } // namespace
+
+namespace {
+
+// Sizes of 8 digits and more push the date and the name right, by as many
+// columns as the size ran on, in the top section and in a section, and in a
+// directory aligned to its widest size. A field whose date is in another form
+// reads at the fixed columns, as before, whatever its name holds.
+TEST(FileSearch, ASizeWiderThanItsColumnsPushesTheDateAndTheName) {
+    const std::string p = "-rw-r--r--   1 orvel    "; // columns 0 to 23
+    e2e::TempDir dir;
+    const std::string lst = dir.write(
+        "lst", p + "1234567890 Dec 21 04:01   _dir.lst\n" + p +
+                   "12345678 Jan  6  2018   bigtop.iso\n" + "./iso:\n" + p +
+                   "12345678 Jan  6  2018 bigfile.iso\n" + p + "123456789 Jan  6  2018 nine.iso\n" +
+                   p + "1234567890 Mar  5 08:08 ten.iso\n" + "./aligned:\n" + p +
+                   "       512 Jan  6  2018 small.iso\n" + p +
+                   "1234567890 Jan  6  2018 wide.iso\n\n" + "./asbefore:\n" + p +
+                   "12345678 Okt  6  2018 okt.iso\n" + p + "12345678 2018-01-06 dash.iso\n" + p +
+                   "   1234 Jan  2  1996 Jan  6  2018 x.iso\n");
+    const std::string idx =
+        dir.write("idx", "bigtop.iso      the top's\nbigfile.iso     an image\n");
+    const std::string notice = "\n_dir.lst date\tDec 21 04:01\n"; // the pushed date
+    const std::string results = hit("", "bigtop.iso", "12345678 Jan  6  2018") +
+                                hit("iso/", "bigfile.iso", "12345678 Jan  6  2018") +
+                                hit("iso/", "nine.iso", "123456789 Jan  6  2018") +
+                                hit("iso/", "ten.iso", "1234567890 Mar  5 08:08") +
+                                hit("aligned/", "small.iso", "       512 Jan  6  2018") +
+                                hit("aligned/", "wide.iso", "1234567890 Jan  6  2018") +
+                                hit("asbefore/", " okt.iso", "12345678 Okt  6  201") +
+                                hit("asbefore/", "ash.iso", "12345678 2018-01-06 ") +
+                                hit("asbefore/", "Jan  6  2018 x.iso", "   1234 Jan  2  1996");
+    struct Case {
+        std::vector<std::string> args;
+        e2e::Result want;
+    };
+    const std::vector<Case> cases = {
+        {{"iso"}, {results, notice, 9}},
+        {{"-s", "iso"},
+         {". bigtop.iso iso bigfile.iso iso nine.iso iso ten.iso aligned small.iso aligned "
+          "wide.iso asbefore  okt.iso asbefore ash.iso asbefore Jan  6  2018 x.iso \n",
+          notice, 9}},
+        {{"-x", "big"},
+         {hit("", "bigtop.iso", "12345678 Jan  6  2018") + "the top's\n\n" +
+              hit("iso/", "bigfile.iso", "12345678 Jan  6  2018") + "an image\n\n",
+          notice, 2}},
+        {{"_dir"}, {hit("", "_dir.lst", "1234567890 Dec 21 04:01"), notice, 1}},
+        // The blank before a pushed name is no part of it.
+        {{" bigfile"}, {"", notice + " bigfile not found\n", 0}},
+        // -d copies the lines as they stand.
+        {{"-d", "aligned"},
+         {p + "       512 Jan  6  2018 small.iso\n" + p + "1234567890 Jan  6  2018 wide.iso\n",
+          notice, 2}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(e2e::run_with(c.args, lst, idx), c.want) << c.args.back();
+}
+
+} // namespace

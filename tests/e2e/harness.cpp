@@ -147,9 +147,12 @@ std::string long_word(std::size_t wanted, char c) {
 }
 
 std::string refusal(const std::string& kind) {
-    const std::map<std::string, std::string> names = {
-        {"bz2", "bzip2"}, {"xz", "xz"}, {"zst", "zstd"}, {"Z", "compress (.Z)"}, {"zip", "zip"}};
-    return "a " + names.at(kind) + " copy, which this build cannot read: it reads gzip only";
+    const std::map<std::string, std::string> names = {{"bz2", "a bzip2"},
+                                                      {"xz", "an xz"},
+                                                      {"zst", "a zstd"},
+                                                      {"Z", "a compress (.Z)"},
+                                                      {"zip", "a zip"}};
+    return names.at(kind) + " copy, which this build cannot read: it reads gzip only";
 }
 
 Result refused(const std::string& path, const std::string& kind) {

@@ -46,8 +46,15 @@ struct Maker {
         return n;
     }
 
+    // Now and then a size of 8 to 10 digits, which pushes the date and the
+    // name right, and a date in another form, which does not.
     std::string entry(const std::string& n, bool top) {
         std::string line = "-rw-r--r--   1 orvel       1234 Jan  2  1996";
+        if (one_in(15)) {
+            const std::string size = std::string(8 + below(3), '7');
+            line =
+                "-rw-r--r--   1 orvel    " + size + (one_in(4) ? " Okt  2  1996" : " Jan  2 10:07");
+        }
         line += top ? "   " : " ";
         return line + n;
     }

@@ -91,6 +91,9 @@ std::string one_line(std::string_view text) {
     std::string s(text);
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    // Some libraries end a message with a blank or a newline.
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 

@@ -91,7 +91,8 @@ class Decoding {
 };
 
 // A library's text made fit for a one-line message: each control character
-// (a newline would start another line) becomes a blank.
+// (a newline would start another line) becomes a blank, and blanks at its
+// end go.
 std::string one_line(std::string_view text);
 
 } // namespace orvdex

@@ -47,7 +47,7 @@ constexpr FormatRow kFormats[] = {
     {"gzip", "a", gzip_magic, &kGzipDecoder},
     {"compress (.Z)", "a", compress_magic, &kCompressDecoder},
     {"bzip2", "a", bzip2_magic, &kBzip2Decoder},
-    {"xz", "a", xz_magic, &kXzDecoder},
+    {"xz", "an", xz_magic, &kXzDecoder},
     {"zstd", "a", zstd_magic, &kZstdDecoder},
     {"zip", "a", zip_magic, &kZipDecoder},
 };
