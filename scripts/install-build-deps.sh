@@ -20,12 +20,15 @@ need_glob() { compgen -G "$1" >/dev/null || missing+=("$2"); }
 
 # The build and the test suite: the compiler, CMake, GoogleTest, the
 # compressed formats' libraries, and what the tests run (the manual page's
-# lint, the tools that make the compressed fixtures' checks).
+# lint, the shells whose completions are tried, bzip2 for a compressed listing).
 need_command cmake cmake
 need_command g++ g++
 need_command gzip gzip
 need_command groff groff
 need_command mandoc mandoc
+need_command zsh zsh
+need_command fish fish
+need_command bzip2 bzip2
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/zlib.h zlib1g-dev
 need_file /usr/include/bzlib.h libbz2-dev

@@ -8,7 +8,9 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 got=$(cd "$prefix" && find . -type f | sort)
 want=$(printf '%s\n' ./bin/orvdex ./share/bash-completion/completions/orvdex \
-    ./share/doc/orvdex/changelog.gz ./share/doc/orvdex/copyright ./share/man/man1/orvdex.1.gz)
+    ./share/doc/orvdex/changelog.gz ./share/doc/orvdex/copyright \
+    ./share/fish/vendor_completions.d/orvdex.fish ./share/man/man1/orvdex.1.gz \
+    ./share/zsh/vendor-completions/_orvdex)
 if [[ $got != "$want" ]]; then
     printf 'installed:\n%s\nwanted:\n%s\n' "$got" "$want"
     exit 1

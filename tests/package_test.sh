@@ -26,7 +26,8 @@ done
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 want=$(printf '%s\n' ./usr/bin/orvdex ./usr/share/bash-completion/completions/orvdex \
     ./usr/share/doc/orvdex/changelog.gz ./usr/share/doc/orvdex/copyright \
-    ./usr/share/man/man1/orvdex.1.gz)
+    ./usr/share/fish/vendor_completions.d/orvdex.fish ./usr/share/man/man1/orvdex.1.gz \
+    ./usr/share/zsh/vendor-completions/_orvdex)
 [[ $got == "$want" ]] || fail "holds:"$'\n'"$got"$'\n'"wanted:"$'\n'"$want"
 
 root=$(mktemp -d)
