@@ -1,7 +1,8 @@
 // The listing scan in every mode (search, -s, -x, -d, -l, -p) on any listing,
 // INDEX and search string. Input: a line of option letters, a line with the
 // search string, then the listing, "\0INDEX\0", and the INDEX. The default
-// reading and the reading in sections must answer exactly as the plain one.
+// reading and the reading in sections must answer exactly as the plain one,
+// and the reading as through a pipe as the reading of the file.
 #include "fuzz_support.h"
 
 #include <cstdlib>
@@ -27,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (options.size() > 1) words.push_back(options);
     words.push_back(search);
     if (!fuzz::same_every_way(words, 1 + size % 97)) __builtin_trap();
+    if (!fuzz::same_through_a_pipe(words, data.substr(0, mark))) __builtin_trap();
     return 0;
 }

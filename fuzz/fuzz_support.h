@@ -21,6 +21,18 @@ inline bool same_every_way(const std::vector<std::string>& words, std::size_t se
     return true;
 }
 
+// The same files read as a pipe is, in order: every copy is judged as from
+// the file (a zip may be refused there before any line is written, and
+// through a pipe only at its end), and anything else answers the same.
+inline bool same_through_a_pipe(const std::vector<std::string>& words, std::string_view listing) {
+    orvdex::ReaderTuning pipe;
+    pipe.as_pipe = true;
+    const Outcome file = run(words, orvdex::ReaderTuning{});
+    const Outcome piped = run(words, pipe);
+    if (listing.starts_with("PK")) return (file.result < 0) == (piped.result < 0);
+    return file == piped;
+}
+
 // Splits off the text up to the next newline.
 inline std::string_view take_line(std::string_view& data) {
     std::size_t nl = data.find('\n');

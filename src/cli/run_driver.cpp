@@ -107,21 +107,24 @@ int open_data_file(const char* variable, LineSource& source, const LineSourceSet
 }
 
 std::int64_t run(int argc, char* argv[]) {
+    // Before anything is allocated: memory running out is one message and 255.
+    std::set_new_handler(out_of_memory);
     RunState st;
     return run_with(st, argc, utf8_arguments(argc, argv));
 }
 
 std::int64_t run_with(RunState& st, int argc, char* argv[]) {
+    const std::new_handler previous = std::set_new_handler(out_of_memory);
     hold_standard_streams();
+    use_user_locale();
     writer_init(st.out);
-    if (!select_filter_width()) {
+    g_out = &st.out;
+    std::int64_t result = -1;
+    if (select_filter_width())
+        result = run_mode(st, argc, argv);
+    else
         err_printf("orvdex: ORVDEX_FORCE_WIDTH=%s: no such width on this machine\n",
                    environment_value("ORVDEX_FORCE_WIDTH"));
-        return -1;
-    }
-    g_out = &st.out;
-    const std::new_handler previous = std::set_new_handler(out_of_memory);
-    std::int64_t result = run_mode(st, argc, argv);
     // A compressed copy is whole only if all of it passes its checks, even
     // where the run stopped early: asked before anything is said of its text.
     const bool read_failed = st.listing.failed() || st.index.failed();

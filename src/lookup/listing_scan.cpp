@@ -93,14 +93,20 @@ Step scan_line(RunState& st, const TextLine& line) {
         write_result(st, entry, nullptr);
         return st.out.failed ? Step::fail : Step::next;
     }
-    // Widths matter only on a screen of known size. A match with its
-    // description and the empty line after it stands on one page, whole.
-    const bool screen = screen_known(st.screen);
-    const std::size_t width = screen ? result_width(st, entry) : 0;
-    const std::int64_t below =
-        st.show_description ? rows_taken(screen ? display_width(description) : 0, st.screen) + 1
-                            : 0;
-    make_room(st, width, below);
+    // Widths matter only on a screen of known size, measured again after a
+    // prompt, which reads the size again. A match with its description and
+    // the empty line after it stands on one page, whole.
+    std::size_t width = 0;
+    std::int64_t below = 0;
+    auto measure = [&] {
+        const bool screen = screen_known(st.screen);
+        width = screen ? result_width(st, entry) : 0;
+        below = st.show_description
+                    ? rows_taken(screen ? display_width(description) : 0, st.screen) + 1
+                    : 0;
+    };
+    measure();
+    if (make_room(st, width, below)) measure();
     write_result(st, entry, st.show_description ? &description : nullptr);
     count_search_lines(st, width, below);
     return st.out.failed ? Step::fail : Step::next;

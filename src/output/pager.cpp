@@ -19,12 +19,21 @@ void read_screen_size(RunState& st) {
 }
 
 std::size_t advance_columns(std::size_t w, std::string_view text) {
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\t')
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b == '\t') {
             w = (w / 8 + 1) * 8;
-        else if ((b & 0xC0) != 0x80)
-            ++w;
+            ++p;
+        } else if (b < 0x80) {
+            w += b >= 0x20 && b != 0x7f ? 1 : 0;
+            ++p;
+        } else {
+            std::size_t len = 1;
+            w += character_columns(p, static_cast<std::size_t>(end - p), len);
+            p += len;
+        }
     }
     return w;
 }
@@ -88,9 +97,11 @@ void pause_prompt(RunState& st) {
     read_screen_size(st);
 }
 
-void make_room(RunState& st, std::size_t width, std::int64_t extra) {
-    if (st.paging && prompt_first(st.page_lines, rows_taken(width, st.screen) + extra, st.screen))
-        pause_prompt(st);
+bool make_room(RunState& st, std::size_t width, std::int64_t extra) {
+    if (!st.paging || !prompt_first(st.page_lines, rows_taken(width, st.screen) + extra, st.screen))
+        return false;
+    pause_prompt(st);
+    return true;
 }
 
 void count_search_lines(RunState& st, std::size_t width, std::int64_t extra) {
@@ -99,10 +110,11 @@ void count_search_lines(RunState& st, std::size_t width, std::int64_t extra) {
 }
 
 void write_copied_line(RunState& st, const TextLine& line) {
-    // Widths matter only on a screen of known size.
-    const std::size_t width = screen_known(st.screen) ? display_width(line.text) : 0;
+    // Widths matter only on a screen of known size, which a prompt reads again.
+    auto width_now = [&] { return screen_known(st.screen) ? display_width(line.text) : 0; };
+    std::size_t width = width_now();
+    if (make_room(st, width)) width = width_now();
     const std::int64_t rows = rows_taken(width, st.screen);
-    make_room(st, width);
     if (st.out.failed) return;
     out_bytes(st.out, line.text);
     if (line.has_newline) out_char(st.out, '\n');

@@ -26,8 +26,10 @@ bool screen_known(const Screen& screen);
 // Asks the system again: a resized window takes effect on the next page.
 void read_screen_size(RunState& state);
 
-// The column after `text` written from column `column` (a tab runs to the
-// next multiple of 8; the continuation bytes of a UTF-8 character take none).
+// The column after `text` written from column `column`, as a terminal shows
+// it in the user's locale: a tab runs to the next multiple of 8, a wide
+// character takes two columns, a combining one and a control byte none, and
+// a byte that is no text there one.
 std::size_t advance_columns(std::size_t column, std::string_view text);
 // The columns a line takes on the screen.
 inline std::size_t display_width(std::string_view text) {
@@ -87,8 +89,10 @@ class PromptInput {
 void pause_prompt(RunState& state);
 
 // Before writing a line of `width` columns (and `extra` rows after it) in the
-// file search: prompts first when it would not fit on the page.
-void make_room(RunState& state, std::size_t width, std::int64_t extra = 0);
+// file search: prompts first when it would not fit on the page. True when it
+// prompted: the screen may have another size since, and the caller measures
+// its line again.
+bool make_room(RunState& state, std::size_t width, std::int64_t extra = 0);
 // The file-search rule applied to the run after writing a line of `width`
 // columns, and `extra` rows after it; prompts when due.
 void count_search_lines(RunState& state, std::size_t width, std::int64_t extra = 0);

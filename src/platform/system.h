@@ -43,6 +43,12 @@ bool write_all(int fd, const char* p, std::size_t n);
 // Terminals.
 
 bool is_terminal(int fd);
+// Text is shown as the user's locale says: asked once, at the start.
+void use_user_locale();
+// The columns that the character at s[0, n) (a byte of 0x80 or more first)
+// takes on a terminal, and its length in bytes: two for a wide one, none for
+// a combining one or one not shown, and one for a byte that is no text.
+std::size_t character_columns(const char* s, std::size_t n, std::size_t& len);
 // The rows and columns of the terminal fd shows; false when unknown.
 bool terminal_size(int fd, int& rows, int& cols);
 // The controlling terminal, opened to read keys from; -1 when there is none.

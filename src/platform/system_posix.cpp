@@ -2,10 +2,12 @@
 #include "platform/system.h"
 
 #include <cerrno>
+#include <clocale>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
@@ -85,6 +87,23 @@ bool write_all(int fd, const char* p, std::size_t n) {
 
 bool is_terminal(int fd) {
     return ::isatty(fd) == 1;
+}
+
+void use_user_locale() {
+    std::setlocale(LC_CTYPE, "");
+}
+
+std::size_t character_columns(const char* s, std::size_t n, std::size_t& len) {
+    std::mbstate_t state{};
+    wchar_t c = 0;
+    const std::size_t got = std::mbrtowc(&c, s, n, &state);
+    if (got == 0 || got > n) { // not text in this locale: a byte, as a stand-in shows it
+        len = 1;
+        return 1;
+    }
+    len = got;
+    const int w = ::wcwidth(c);
+    return w > 0 ? static_cast<std::size_t>(w) : 0;
 }
 
 bool terminal_size(int fd, int& rows, int& cols) {

@@ -271,6 +271,21 @@ bool is_terminal(int fd) {
     return h != INVALID_HANDLE_VALUE && console(h);
 }
 
+// The console draws text from UTF-16: no locale of the C runtime's is asked.
+void use_user_locale() {}
+
+// A UTF-8 character takes one column (the runtime has no table of widths),
+// and a byte that starts none one.
+std::size_t character_columns(const char* s, std::size_t n, std::size_t& len) {
+    const auto b = static_cast<unsigned char>(s[0]);
+    const std::size_t want = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    len = 1;
+    while (len < want && len < n && (static_cast<unsigned char>(s[len]) & 0xC0) == 0x80)
+        ++len;
+    if (len != want) len = 1;
+    return 1;
+}
+
 bool terminal_size(int fd, int& rows, int& cols) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     HANDLE h = handle_of(fd);

@@ -29,12 +29,12 @@ ByteSource::~ByteSource() {
     if (fd_ >= 0) close_file(fd_);
 }
 
-void ByteSource::attach(int fd, const char* path, std::uint64_t size) {
+void ByteSource::attach(int fd, const char* path, std::uint64_t size, bool as_pipe) {
     fd_ = fd;
     path_ = path;
     const FileFacts facts = file_facts(fd);
     size_ = size != 0 ? size : facts.size;
-    positioned_ = facts.positioned;
+    positioned_ = facts.positioned && !as_pipe;
     start_ = facts.offset;
     // A compressed copy is known by its first bytes. From a file that cannot
     // be read at an offset they are read here, and go to the text or to the

@@ -21,8 +21,9 @@ class ByteSource {
 
     // Takes fd, its own from now on, as the file `path` (which must outlive
     // it), read from where fd stands; `size`, when not 0, stands for the
-    // file's. A copy whose start cannot be read fails at the first read.
-    void attach(int fd, const char* path, std::uint64_t size = 0);
+    // file's; `as_pipe`: never at an offset. A copy whose start cannot be
+    // read fails at the first read.
+    void attach(int fd, const char* path, std::uint64_t size = 0, bool as_pipe = false);
 
     // Bytes of the text into to[0, n), from `off` when positioned (else from
     // where the reading stands): how many, 0 at the end, -1 when reading

@@ -40,7 +40,7 @@ bool LineSource::open(const char* path, const LineSourceSetup& setup) {
 
 void LineSource::attach(int fd, const char* path, const LineSourceSetup& setup,
                         std::uint64_t size) {
-    bytes_.attach(fd, path, size);
+    bytes_.attach(fd, path, size, setup.tuning.as_pipe);
     if (worth_sections(bytes_, setup)) {
         sectioned_ = std::make_unique<SectionedSource>();
         sectioned_->start(bytes_, *setup.filter, setup.batcher, setup.every_first, setup.tuning);

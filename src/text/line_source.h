@@ -37,6 +37,8 @@ struct ReaderTuning {
     unsigned threads = 0; // 0: one for each core the process may use, at most kMaxWorkers
     // Tests: the filter takes its way for dense stretches everywhere.
     bool line_by_line = false;
+    // Tests: a file is read as a pipe is, in order and never at an offset.
+    bool as_pipe = false;
 };
 
 // The workers a source with this tuning runs (1: it reads alone).

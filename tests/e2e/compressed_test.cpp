@@ -173,8 +173,7 @@ TEST(Compressed, ADamagedCopyIsAOneLineFailure) {
                 const std::string case_name = k.name + ", " + c.what + ", " + args[0];
                 const e2e::Result whole = e2e::run_with(args, e2e::fixture("basic.lst"));
                 expect_failure(e2e::run_with(args, path), whole, path, case_name, c.cut);
-                // Read as a stream, a zip's directory is not looked at first.
-                if (k.name != "zip" && pipe_applies())
+                if (pipe_applies())
                     expect_failure(through_pipe(args, c.bytes), whole, "/dev/stdin",
                                    case_name + ", through a pipe", c.cut);
             }
@@ -214,6 +213,45 @@ TEST(Compressed, ADamagedCopySaysItIsDamagedAndNothingOfItsText) {
     }
 }
 
+// A zip is judged as it must be laid out, the same from a file and through a
+// pipe: cut at any of its last 100 bytes, followed by a byte, or followed by
+// a second archive, it fails, with one line.
+TEST(Compressed, AZipCutShortOrFollowedByMoreFailsBothWays) {
+    if (!e2e::reads_kind("zip")) return;
+    e2e::TempDir dir;
+    const std::string good = e2e::read_file(packed("basic.lst.zip"));
+    const std::string other = e2e::read_file(packed("basic.idx.zip"));
+    const e2e::Result lst = e2e::run_with({"-s", "edit"}, e2e::fixture("basic.lst"));
+    const e2e::Result idx = e2e::run_with({"-s", "edit"}, e2e::fixture("basic.idx"));
+    struct Copy {
+        std::string what, bytes;
+        const e2e::Result& whole; // what the text read first gives
+    };
+    std::vector<Copy> copies;
+    for (std::size_t cut = 1; cut <= 100; ++cut)
+        copies.push_back({"cut by " + std::to_string(cut), good.substr(0, good.size() - cut), lst});
+    copies.push_back({"a byte after it", good + "x", lst});
+    copies.push_back({"another archive after it", good + other, lst});
+    copies.push_back({"another archive before it", other + good, idx});
+    for (const auto& [what, bytes, whole] : copies) {
+        const std::string path = dir.write("bad.zip", bytes);
+        expect_failure(e2e::run_with({"-s", "edit"}, path), whole, path, what, false);
+        if (pipe_applies())
+            expect_failure(through_pipe({"-s", "edit"}, bytes), whole, "/dev/stdin",
+                           what + ", through a pipe", false);
+    }
+}
+
+// pzstd's copies start with a skippable frame: zstd's all the same.
+TEST(Compressed, ACopyThatStartsWithASkippableFrameIsZstd) {
+    const std::string path = packed("pzstd.lst.zst");
+    const e2e::Result text = e2e::run_with({"-s", "edit"}, e2e::fixture("basic.lst"));
+    EXPECT_EQ(e2e::run_with({"-s", "edit"}, path), as_text_or_refused("zst", path, text));
+    if (e2e::reads_kind("zst") && pipe_applies()) {
+        EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(path)), text);
+    }
+}
+
 TEST(Compressed, ExactMessages) {
     struct Case {
         std::string file, out, err;
@@ -228,11 +266,11 @@ TEST(Compressed, ExactMessages) {
         {"cut.xz", "",
          kNotice + "orvdex: " + packed("cut.xz") +
              ": compressed data damaged or cut short (the xz data ends early)\n"},
-        // The library's message ends in a blank, which goes.
+        // Its entry's size is not the one its directory gives.
         {"wrong_size.zip", "",
          "orvdex: " + packed("wrong_size.zip") +
-             ": compressed data damaged or cut short (ZIP uncompressed data is wrong size (read "
-             "614, expected 615))\n"},
+             ": compressed data damaged or cut short (a zip entry whose sizes or check its "
+             "directory does not give)\n"},
         {"two.zip", "",
          "orvdex: " + packed("two.zip") + ": a zip archive that holds more than one file\n"},
         {"dir_only.zip", "",
@@ -272,6 +310,19 @@ TEST(Compressed, ExactMessages) {
                            255}));
     EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("dir_only.zip"))),
               (e2e::Result{"", "orvdex: /dev/stdin: a zip archive that holds no file\n", 255}));
+    // A link is one by its directory's record alone, which a stream sees last.
+    EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("symlink.zip"))),
+              (e2e::Result{"",
+                           "orvdex: /dev/stdin: a zip archive that holds an entry that is "
+                           "neither a file nor a directory\n",
+                           255}));
+    // Read in order, the library finds the wrong size first; its message ends
+    // in a blank, which goes.
+    EXPECT_EQ(through_pipe({"-s", "nothing"}, e2e::read_file(packed("wrong_size.zip"))),
+              (e2e::Result{"",
+                           "orvdex: /dev/stdin: compressed data damaged or cut short (ZIP "
+                           "uncompressed data is wrong size (read 614, expected 615))\n",
+                           255}));
 }
 
 } // namespace

@@ -273,4 +273,28 @@ TEST(HostileInput, LittleMemory) {
     EXPECT_EQ(e2e::run(inv), (e2e::Result{"", "orvdex: out of memory\n", 255}));
 }
 
+// Under any limit on its address space a run answers right, or says that
+// memory ran out and fails, from the first allocation on; only the loader,
+// which comes before orvdex, cannot start it below about 3.7 MiB.
+TEST(HostileInput, AnyLimitOnMemory) {
+    if (!e2e::runs_bare()) GTEST_SKIP() << "a sanitizer or a wrapper needs the memory itself";
+    const e2e::Result out_of_memory{"", "orvdex: out of memory\n", 255};
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"zevo1"}, {"-x", "edit"}, {"-o", "zevo"}}) {
+        e2e::Invocation inv;
+        inv.args = args;
+        inv.env = {{"ORVEL_LST", e2e::example("_dir.lst")}, {"ORVEL_IDX", e2e::example("INDEX")}};
+        const e2e::Result want = e2e::run(inv);
+        for (long kib = 3072; kib <= 16384; kib += 256) {
+            inv.memory_kib = kib;
+            const e2e::Result got = e2e::run(inv);
+            if (got.status == 127 &&
+                got.err.find("error while loading shared libraries") != std::string::npos)
+                continue; // the loader's own failure
+            EXPECT_TRUE(got == want || got == out_of_memory)
+                << kib << " KiB, " << args[0] << ": " << testing::PrintToString(got);
+        }
+    }
+}
+
 } // namespace

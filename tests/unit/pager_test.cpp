@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,38 @@ TEST(Pager, LineCopyRuleCountsAlwaysAndPausesAtExactlyTwentyFour) {
     EXPECT_EQ(page_lines, 100);
 }
 
+// A line's columns as a terminal shows it in the locale: a table of lines,
+// in a UTF-8 locale and in the C one, where every byte past ASCII is no text.
+TEST(Pager, ColumnsOfALineInTheLocale) {
+    struct Case {
+        const char* text;
+        std::size_t utf8, c;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, 0},
+        {"abc", 3, 3},
+        {"a\tb", 9, 9},                     // a tab runs to column 8
+        {"ab\x07c", 3, 3},                  // a control byte shows nothing
+        {"\xc3\xa9t\xc3\xa9", 3, 5},        // one column a character
+        {"\xe6\x97\xa5\xe6\x9c\xac", 4, 6}, // two for a wide one
+        {"e\xcc\x81", 1, 3},                // none for a combining one
+        {"a\xff\xfe"
+         "b",
+         4, 4},                    // one for a byte that is no text
+        {"\xe6\x97", 2, 2},        // a character cut short: its bytes
+        {"\xe6\x97\xa5\tx", 9, 9}, // a tab after a wide character
+    };
+    const std::string was = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ(orvdex::display_width(c.text), c.utf8) << "UTF-8: " << c.text;
+    std::setlocale(LC_CTYPE, "C");
+    for (const Case& c : cases)
+        EXPECT_EQ(orvdex::display_width(c.text), c.c) << "C: " << c.text;
+    std::setlocale(LC_CTYPE, was.c_str());
+}
+
 TEST(Pager, ColumnsAndRowsOfALine) {
-    EXPECT_EQ(orvdex::display_width(""), 0u);
-    EXPECT_EQ(orvdex::display_width("abc"), 3u);
-    EXPECT_EQ(orvdex::display_width("a\tb"), 9u);              // a tab runs to column 8
-    EXPECT_EQ(orvdex::display_width("\xc3\xa9t\xc3\xa9"), 3u); // UTF-8: one column a character
     const orvdex::Screen s{25, 80};
     struct Case {
         std::size_t width;

@@ -51,7 +51,9 @@ Loaded load() {
            find(h, "archive_filter_code", a.filter_code) &&
            find(h, "archive_error_string", a.error_string) &&
            find(h, "archive_set_error", a.set_error) &&
-           find(h, "archive_entry_filetype", a.entry_filetype);
+           find(h, "archive_entry_filetype", a.entry_filetype) &&
+           find(h, "archive_read_header_position", a.header_position) &&
+           find(h, "archive_filter_bytes", a.filter_bytes);
     if (!l.ok) l.why = intro + "lacks a function orvdex uses";
     // Stays loaded for the rest of the run.
     return l;

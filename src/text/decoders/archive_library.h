@@ -27,6 +27,8 @@ struct ArchiveLibrary {
     decltype(&archive_error_string) error_string;
     decltype(&archive_set_error) set_error;
     decltype(&archive_entry_filetype) entry_filetype;
+    decltype(&archive_read_header_position) header_position;
+    decltype(&archive_filter_bytes) filter_bytes;
 };
 
 // The library, loaded on the first call; null with `why` set when it cannot

@@ -40,7 +40,7 @@ std::size_t bzip2_read(Decoding& d, void* state, char* to, std::size_t n) {
             }
             b = bz_stream{};
             if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) {
-                d.fail_with("out of memory");
+                d.fail_out_of_memory();
                 return 0;
             }
             s.started = true;
@@ -56,7 +56,7 @@ std::size_t bzip2_read(Decoding& d, void* state, char* to, std::size_t n) {
             BZ2_bzDecompressEnd(&b);
             s.started = false;
         } else if (r == BZ_MEM_ERROR) {
-            d.fail_with("out of memory");
+            d.fail_out_of_memory();
         } else if (r != BZ_OK) {
             d.fail_damaged(bzip2_reason(r));
         } else if (made == 0 && in.at_end()) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace orvdex {
@@ -80,6 +81,11 @@ void Decoding::fail_with(std::string why) {
 
 void Decoding::fail_damaged(const std::string& why) {
     fail_with("compressed data damaged or cut short (" + one_line(why) + ")");
+}
+
+void Decoding::fail_out_of_memory() {
+    if (const std::new_handler answer = std::get_new_handler()) answer();
+    fail_with("out of memory");
 }
 
 void Decoding::clear_failure() {

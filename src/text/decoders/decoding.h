@@ -17,8 +17,8 @@ namespace orvdex {
 // whichever way it is read.
 class PackedInput {
   public:
-    void start(int fd, bool positioned, std::uint64_t offset, std::uint64_t size,
-               std::string head, std::string_view first);
+    void start(int fd, bool positioned, std::uint64_t offset, std::uint64_t size, std::string head,
+               std::string_view first);
     // The next packed bytes: their count, 0 at the end of the file, -1 on a
     // read error (read_errno keeps it).
     long fetch(const void** out);
@@ -76,6 +76,9 @@ class Decoding {
     void fail_with(std::string why);
     // "compressed data damaged or cut short (why)".
     void fail_damaged(const std::string& why);
+    // A library could not have the memory it asked for: the run's answer to
+    // memory running out, where it has one; else a fault of the copy.
+    void fail_out_of_memory();
     // A fault taken back: an empty .Z copy, which the library refuses.
     void clear_failure();
 

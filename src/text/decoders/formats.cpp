@@ -34,8 +34,12 @@ bool xz_magic(const char* h, std::size_t n) {
                   "7zXZ\0"sv);
 }
 
+// A frame's magic, or a skippable frame's (0x184D2A50 to 0x184D2A5F, little
+// endian) and its length, as pzstd writes first.
 bool zstd_magic(const char* h, std::size_t n) {
-    return starts(h, n, "\x28\xb5\x2f\xfd"sv);
+    const auto first = static_cast<unsigned char>(h[0]);
+    return starts(h, n, "\x28\xb5\x2f\xfd"sv) ||
+           (n >= 8 && (first & 0xf0u) == 0x50 && starts(h + 1, n - 1, "\x2a\x4d\x18"sv));
 }
 
 // A file's entry, or the end record alone (an archive of nothing).
@@ -67,8 +71,8 @@ std::string refusal(const FormatRow& row) {
         if (!readable.empty()) readable += ", ";
         readable += r.name;
     }
-    return std::string(row.article) + " " + row.name + " copy, which this build cannot read: it reads " +
-           readable + " only";
+    return std::string(row.article) + " " + row.name +
+           " copy, which this build cannot read: it reads " + readable + " only";
 }
 
 } // namespace orvdex

@@ -18,7 +18,7 @@ bool gzip_open(Decoding& d, void*& state) {
     // 16: the gzip wrapper.
     if (inflateInit2(&g->z, 16 + MAX_WBITS) != Z_OK) {
         delete g;
-        d.fail_with("out of memory");
+        d.fail_out_of_memory();
         return false;
     }
     state = g;
@@ -64,7 +64,7 @@ std::size_t gzip_read(Decoding& d, void* state, char* to, std::size_t n) {
             continue;
         }
         if (r == Z_MEM_ERROR) {
-            d.fail_with("out of memory");
+            d.fail_out_of_memory();
             break;
         }
         if (r != Z_OK && r != Z_BUF_ERROR) {

@@ -28,7 +28,7 @@ bool xz_open(Decoding& d, void*& state) {
     if (lzma_stream_decoder(&s->x, UINT64_MAX, LZMA_CONCATENATED | LZMA_TELL_UNSUPPORTED_CHECK) !=
         LZMA_OK) {
         delete s;
-        d.fail_with("out of memory");
+        d.fail_out_of_memory();
         return false;
     }
     state = s;
@@ -52,7 +52,7 @@ std::size_t xz_read(Decoding& d, void* state, char* to, std::size_t n) {
         if (r == LZMA_STREAM_END)
             d.finish();
         else if (r == LZMA_MEM_ERROR || r == LZMA_MEMLIMIT_ERROR)
-            d.fail_with("out of memory");
+            d.fail_out_of_memory();
         else if (r != LZMA_OK)
             d.fail_damaged(xz_reason(r));
         if (made > 0 || d.finished() || d.failed()) return made;

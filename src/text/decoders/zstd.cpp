@@ -18,7 +18,7 @@ bool zstd_open(Decoding& d, void*& state) {
     if (s->zs == nullptr || ZSTD_isError(ZSTD_initDStream(s->zs))) {
         if (s->zs != nullptr) ZSTD_freeDStream(s->zs);
         delete s;
-        d.fail_with("out of memory");
+        d.fail_out_of_memory();
         return false;
     }
     state = s;

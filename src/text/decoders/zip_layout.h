@@ -1,0 +1,34 @@
+// The layout a zip archive must have, whether it is read from a file or
+// through a pipe: its entries one after another from its first byte, each a
+// local header, its data and its data descriptor; then its central directory,
+// whose records agree with the local headers; then its end record (and
+// zip64's), which ends at the archive's last byte. Bytes before it, between
+// its parts or after it, a second archive, a directory cut short or changed:
+// each fails. The check reads the archive's bytes through `read`, and only
+// its headers, its directory and its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvdex {
+
+struct ZipBytes {
+    // Copies n bytes of the archive from offset `at` to `to`; false when they
+    // cannot be had.
+    bool (*read)(void* context, std::uint64_t at, char* to, std::size_t n) = nullptr;
+    void* context = nullptr;
+};
+
+// Whether the archive of `total` bytes has the layout: `damaged` when it
+// does not; `refused` when it does but holds other than one file (beside
+// any directories). `why` tells, when not `holds`.
+enum class ZipLayout { holds, damaged, refused };
+ZipLayout check_zip_layout(const ZipBytes& bytes, std::uint64_t total, std::string& why);
+
+// The most of a directory checked: a larger one (over some 20,000 entries)
+// is refused.
+inline constexpr std::size_t kMostZipDirectory = std::size_t{1} << 20;
+
+} // namespace orvdex
