@@ -23,13 +23,19 @@ inline bool same_every_way(const std::vector<std::string>& words, std::size_t se
 
 // The same files read as a pipe is, in order: every copy is judged as from
 // the file (a zip may be refused there before any line is written, and
-// through a pipe only at its end), and anything else answers the same.
+// through a pipe only at its end; a library may tell a damaged copy's fault
+// otherwise when its bytes come in other pieces), and anything else answers
+// the same.
 inline bool same_through_a_pipe(const std::vector<std::string>& words, std::string_view listing) {
     orvdex::ReaderTuning pipe;
     pipe.as_pipe = true;
     const Outcome file = run(words, orvdex::ReaderTuning{});
     const Outcome piped = run(words, pipe);
-    if (listing.starts_with("PK")) return (file.result < 0) == (piped.result < 0);
+    const auto damaged = [](const Outcome& o) {
+        return o.result < 0 && o.err.find("compressed data damaged") != std::string::npos;
+    };
+    if (listing.starts_with("PK") || (damaged(file) && damaged(piped)))
+        return (file.result < 0) == (piped.result < 0);
     return file == piped;
 }
 

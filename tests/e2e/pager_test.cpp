@@ -497,3 +497,103 @@ TEST(PagerOnATerminal, AMatchAndItsDescriptionStandOnOnePage) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows that the lines of `text` take on a screen `cols` wide, each
+// character one column but the wide ones of the tests (three bytes from
+// 0xE4 to 0xE9: two).
+int rows_on(const std::string& text, int cols) {
+    int rows = 0;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) nl = text.size();
+        int width = 0;
+        for (std::size_t i = from; i < nl; ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b >= 0xE4 && b <= 0xE9)
+                width += 2;
+            else if ((b & 0xC0) != 0x80 && b != '\r')
+                width += 1;
+        }
+        rows += width == 0 ? 1 : (width + cols - 1) / cols;
+        from = nl + 1;
+    }
+    return rows;
+}
+
+// What stood on the screen before the first prompt, and between it and the
+// second, standard error's notices taken out.
+void two_pages(std::string screen, std::string& first, std::string& second) {
+    screen = unix_ends(std::move(screen));
+    const std::string notice = "INDEX date\tnot found\n";
+    if (const std::size_t at = screen.find(notice); at != std::string::npos)
+        screen.erase(at, notice.size());
+    const std::size_t one = screen.find(kPrompt);
+    const std::size_t two = screen.find(kPrompt, one + 1);
+    first = screen.substr(screen.find("/pc/"), one - screen.find("/pc/"));
+    // After the first prompt, the echo of Enter ends its line.
+    second = screen.substr(one + kPrompt.size() + 1, two - one - kPrompt.size() - 1);
+}
+
+// The window is made narrower at a prompt that came before a match: the
+// match after it is measured at the new width, and the page fits the screen.
+TEST(PagerOnATerminal, AWindowResizedAtAPromptBeforeAMatch) {
+    SKIP_EXACT_SCREENS_ON_WINE();
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", listing(20));
+    std::string index;
+    for (int i = 0; i < 20; ++i)
+        index += numbered(i) + "            " + std::string(165, 'd') + "\n";
+    const std::string idx = dir.write("idx", index);
+    // At 80x24 four matches of five rows fill the page, and the fifth
+    // would not fit whole: the prompt comes before it.
+    Terminal t(24, 80, {"-xp", "f"}, {"ORVEL_LST=" + lst, "ORVEL_IDX=" + idx}, "");
+    ASSERT_GE(t.pid, 0);
+    std::string screen = read_prompts(t.master, 1);
+    winsize narrow{};
+    narrow.ws_row = 24;
+    narrow.ws_col = 40;
+    ASSERT_EQ(ioctl(t.master, TIOCSWINSZ, &narrow), 0);
+    ASSERT_EQ(write(t.master, "\r", 1), 1);
+    screen += read_prompts(t.master, 1);
+    std::string first, second;
+    two_pages(screen, first, second);
+    EXPECT_EQ(rows_on(first, 80), 20);
+    // 40 columns: the prompt takes two rows of the 24, and a match eight.
+    EXPECT_EQ(rows_on(second, 40), 16) << second;
+    kill(t.pid, SIGTERM);
+    wait_exit(t.pid);
+}
+
+// Descriptions of 50 wide characters take two rows each at 80 columns: a
+// page holds six matches of four rows, and none scrolls away.
+TEST(PagerOnATerminal, WideCharactersTakeTwoColumns) {
+    SKIP_EXACT_SCREENS_ON_WINE();
+    e2e::TempDir dir;
+    const std::string lst = dir.write("lst", listing(20));
+    std::string wide;
+    for (int i = 0; i < 50; ++i)
+        wide += "\xe6\x97\xa5";
+    std::string index;
+    for (int i = 0; i < 20; ++i)
+        index += numbered(i) + "            " + wide + "\n";
+    const std::string idx = dir.write("idx", index);
+    Terminal t(25, 80, {"-xp", "f"}, {"ORVEL_LST=" + lst, "ORVEL_IDX=" + idx, "LC_ALL=C.UTF-8"},
+               "");
+    ASSERT_GE(t.pid, 0);
+    std::string screen = read_prompts(t.master, 1);
+    ASSERT_EQ(write(t.master, "\r", 1), 1);
+    screen += read_prompts(t.master, 1);
+    std::string first, second;
+    two_pages(screen, first, second);
+    EXPECT_EQ(rows_on(first, 80), 24) << first;
+    EXPECT_NE(first.find(numbered(5)), std::string::npos);
+    EXPECT_EQ(first.find(numbered(6)), std::string::npos);
+    EXPECT_EQ(rows_on(second, 80), 24) << second;
+    kill(t.pid, SIGTERM);
+    wait_exit(t.pid);
+}
+
+} // namespace
