@@ -170,12 +170,16 @@ if want reader; then
         # An absent word, a rare one, a very common one (lib) and one on every line (.zip).
         for w in zlibqq xylophonique lib .zip; do
             target="<= 0.5"
+            [ "$w" = zlibqq ] && target="<= 0.4"
             [ "$w" = lib ] || [ "$w" = .zip ] && target="<= 0.7"
             trow "orvdex $w" $state "$target" "ORVEL_LST=$F $O $w" "rg -F" "rg -F $w $F"
         done
         trow "orvdex -o lib" $state "<= 0.5" "ORVEL_IDX=$data/dense.idx $O -o lib" "rg -F on INDEX" "rg -F lib $data/dense.idx"
+        trow "orvdex -x $RARE" $state "<= 1.5" "ORVEL_LST=$F ORVEL_IDX=$data/dense.idx $O -x $RARE" \
+            "orvdex $RARE" "ORVEL_LST=$F $O $RARE"
         trow "orvdex zlibqq, 1 core" $state "<= 1.0" "ORVEL_LST=$F taskset -c 0 $O zlibqq" "rg -F, 1 core" "taskset -c 0 rg -F zlibqq $F"
-        trow "orvdex lib, 1 core" $state "<= 1.5" "ORVEL_LST=$F taskset -c 0 $O lib" "rg -F, 1 core" "taskset -c 0 rg -F lib $F"
+        trow "orvdex zlib, 1 core" $state "<= 1.0" "ORVEL_LST=$F taskset -c 0 $O zlib" "rg -F, 1 core" "taskset -c 0 rg -F zlib $F"
+        trow "orvdex lib, 1 core" $state "<= 0.9" "ORVEL_LST=$F taskset -c 0 $O lib" "rg -F, 1 core" "taskset -c 0 rg -F lib $F"
         trow "orvdex zlibqq, 2 cores" $state "<= 0.6" "ORVEL_LST=$F taskset -c 0,1 $O zlibqq" "orvdex, 1 core" "ORVEL_LST=$F taskset -c 0 $O zlibqq"
         trow "orvdex zlibqq" $state "<= 1.5" "ORVEL_LST=$F $O zlibqq" "pread floor, $ALL threads" "build-bench/pread_floor $F $ALL"
         trow "pread floor, mapped" $state "" "build-bench/pread_floor $F $ALL mmap" "pread floor" "build-bench/pread_floor $F $ALL"

@@ -71,11 +71,12 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         return search_index_lines(st);
     }
     const bool reads_index = st.show_description && !st.show_short && !st.directory_mode;
-    // The listing and the INDEX read side by side share the process's workers.
+    // The listing and the INDEX take turns: a lookup waits for the INDEX, and
+    // the listing for the lookup. Each has every worker (two at the least, or
+    // neither would read in sections).
     ReaderTuning tuning = st.tuning;
-    // (Two each at the least, or neither would read in sections.)
     if (reads_index && tuning.threads == 0)
-        tuning.threads = std::max(2u, section_workers(st.tuning) / 2);
+        tuning.threads = std::max(2u, section_workers(st.tuning));
     if (open_data_file("ORVEL_LST", st.listing, listing_setup(st, tuning)) < 0) return -1;
     st.current_dir.assign(1, '.');
     if (st.directory_mode) st.wanted_dir = wanted_section(st.search, st.wanted_top);
