@@ -117,7 +117,6 @@ std::int64_t run(int argc, char* argv[]) {
 std::int64_t run_with(RunState& st, int argc, char* argv[]) {
     const std::new_handler previous = std::set_new_handler(out_of_memory);
     hold_standard_streams();
-    use_user_locale();
     writer_init(st.out);
     g_out = &st.out;
     std::int64_t result = -1;

@@ -16,6 +16,7 @@ void read_screen_size(RunState& st) {
     if (!terminal_size(kStdoutFd, rows, cols)) return;
     st.screen.rows = rows;
     st.screen.cols = cols;
+    use_user_locale();
 }
 
 std::size_t advance_columns(std::size_t w, std::string_view text) {

@@ -43,7 +43,9 @@ bool write_all(int fd, const char* p, std::size_t n);
 // Terminals.
 
 bool is_terminal(int fd);
-// Text is shown as the user's locale says: asked once, at the start.
+// Text is shown as the user's locale says: asked once, the first time it is
+// called (before any thread starts), and only by a run that counts a screen's
+// columns, as loading a locale is most of a short run's start.
 void use_user_locale();
 // The columns that the character at s[0, n) (a byte of 0x80 or more first)
 // takes on a terminal, and its length in bytes: two for a wide one, none for

@@ -90,7 +90,11 @@ bool is_terminal(int fd) {
 }
 
 void use_user_locale() {
-    std::setlocale(LC_CTYPE, "");
+    static const bool asked = [] {
+        std::setlocale(LC_CTYPE, "");
+        return true;
+    }();
+    (void)asked;
 }
 
 std::size_t character_columns(const char* s, std::size_t n, std::size_t& len) {
