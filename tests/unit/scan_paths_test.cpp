@@ -76,7 +76,11 @@ struct Maker {
             std::string line;
             const std::size_t kind = below(100);
             if (kind < 3) {
-                line = "./" + name() + (one_in(20) ? "" : ":");
+                // One draw after the other: the operands of + may be
+                // evaluated in either order, and each system would make
+                // another listing of the same seed.
+                line = "./" + name();
+                line += one_in(20) ? "" : ":";
                 top = false;
             } else if (kind < 5) {
                 line = "total " + std::to_string(below(1000));
@@ -140,6 +144,28 @@ TEST_P(ScanPaths, FastReadingAnswersAsPlainReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ScanPaths, testing::Range<std::uint64_t>(1, 17));
+
+// A header that a carriage return inside it makes the reader clean comes
+// after a header that the batcher marked but handed out (it holds the
+// listing's name): the entries after it are in its directory, and the mark
+// from before it must never come out again, even after a line the batcher
+// took without a result (a total line).
+TEST(ScanPathsOnSamples, AHeaderCleanedOfACarriageReturnOutranksTheMarkBeforeIt) {
+    const in_process::MemFile listing("listing");
+    in_process::set_variable("ORVEL_LST", listing.path.c_str());
+    listing.set("./_dzip_dir.lst:\n"
+                "./aited\ritb:\n"
+                "-rw-r--r--   1 orvel       1234 Jan  2  1996 balstqedit\n"
+                "total 823\n"
+                "-rw-r--r--   1 orvel       1234 Jan  2  1996 tab\n");
+    orvdex::ReaderTuning plain;
+    plain.plain = true;
+    const in_process::Outcome known = in_process::run({"t"}, plain);
+    EXPECT_EQ(known.out, "/pc/aiteditb/balstqedit         1234 Jan  2  1996\n"
+                         "/pc/aiteditb/tab                1234 Jan  2  1996\n");
+    expect_same({"t"}, "cleaned header", 1000);
+    in_process::clear_variable("ORVEL_LST");
+}
 
 TEST(ScanPathsOnSamples, SampleFiles) {
     in_process::set_variable("ORVEL_LST", EXAMPLES_DIR "/_dir.lst");

@@ -153,7 +153,9 @@ bool place_line(const FillSetup& s, SectionScan& sc, Chunk& c, const char* d, st
         ChunkItem& it = add_item(c, ItemKind::line, at, len);
         it.needle_at = h.needle_at == kNowhere ? kNoPlace : u32(h.needle_at);
         it.has_literal = h.has_literal;
-        sc.scratch.marked = false;
+        // The line may be a header: a mark from before it is no longer the
+        // last, and was seen already (closed above, or handed out as a line).
+        sc.scratch.marked = sc.scratch.mark_new = false;
         return true;
     }
     const std::size_t len = raw_len > 0 && raw[raw_len - 1] == '\r' ? raw_len - 1 : raw_len;
