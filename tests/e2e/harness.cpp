@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +163,28 @@ Result refused(const std::string& path, const std::string& kind) {
 bool runs_bare() {
     const char* wrapper = std::getenv("ORVDEX_TEST_WRAPPER");
     return !ORVDEX_SANITIZED && (wrapper == nullptr || *wrapper == '\0');
+}
+
+// Asked of the system in a child: under a 64 MiB limit, a 256 MiB mapping
+// must fail. An emulator that takes the limit and keeps none (qemu-user,
+// where these tests run through binfmt for another processor) passes it.
+bool address_space_limits_apply() {
+    static const bool apply = [] {
+        const pid_t child = fork();
+        if (child < 0) return true;
+        if (child == 0) {
+            const rlimit limit{rlim_t{64} << 20, rlim_t{64} << 20};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+            void* m = mmap(nullptr, std::size_t{256} << 20, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            _exit(m == MAP_FAILED ? 0 : 1);
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return apply;
 }
 
 Result run(const Invocation& inv) {

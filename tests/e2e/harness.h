@@ -43,6 +43,8 @@ Result refused(const std::string& path, const std::string& kind);
 // Whether the binary runs as built: not under a sanitizer's runtime or a
 // wrapper, whose own memory a limit on the address space would take.
 bool runs_bare();
+// Whether a limit on a process's address space holds here.
+bool address_space_limits_apply();
 
 struct Result {
     std::string out;

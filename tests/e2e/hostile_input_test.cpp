@@ -244,6 +244,9 @@ TEST(HostileInput, StandardOutputThatCannotBeWritten) {
 // never an abort that loses the output.
 TEST(HostileInput, LittleMemory) {
     if (!e2e::runs_bare()) GTEST_SKIP() << "a sanitizer or a wrapper needs the memory itself";
+    if (!e2e::address_space_limits_apply())
+        GTEST_SKIP()
+            << "this system takes a limit on the address space and keeps none (an emulator)";
     e2e::TempDir dir;
     // Both large enough to be read in sections on several threads.
     std::string block = "./d:\n";
@@ -278,6 +281,9 @@ TEST(HostileInput, LittleMemory) {
 // which comes before orvdex, cannot start it below about 3.7 MiB.
 TEST(HostileInput, AnyLimitOnMemory) {
     if (!e2e::runs_bare()) GTEST_SKIP() << "a sanitizer or a wrapper needs the memory itself";
+    if (!e2e::address_space_limits_apply())
+        GTEST_SKIP()
+            << "this system takes a limit on the address space and keeps none (an emulator)";
     const e2e::Result out_of_memory{"", "orvdex: out of memory\n", 255};
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"zevo1"}, {"-x", "edit"}, {"-o", "zevo"}}) {
