@@ -91,6 +91,10 @@ void* library_function(void* library, const char* name);
 
 // Memory.
 
+// The size of a page of memory here (4 KiB, 16 KiB or 64 KiB on 64-bit ARM).
+// Asked once.
+std::size_t page_size();
+
 // The last byte c in s[0, n), or nullptr.
 const char* find_last_byte(const char* s, char c, std::size_t n);
 
@@ -113,10 +117,10 @@ bool maps_files();
 bool map_window(MappedWindow& window, int fd, std::uint64_t from, std::uint64_t to);
 void unmap_window(MappedWindow& window);
 
-// Runs work(arg); false when a mapped page could not be read on the way,
-// which ends the work where it was. The work must leave nothing behind that
-// needs undoing (no lock held, no object with a destructor) while it reads
-// mapped bytes.
-bool run_guarded(void (*work)(void* arg), void* arg);
+// Runs work(arg); false when a page of `window` could not be read on the
+// way, which ends the work where it was (a fault anywhere else is not caught).
+// The work must leave nothing behind that needs undoing (no lock held, no
+// object with a destructor) while it reads mapped bytes.
+bool run_guarded(void (*work)(void* arg), void* arg, const MappedWindow& window);
 
 } // namespace orvdex

@@ -208,26 +208,37 @@ const char* find_last_byte(const char* s, char c, std::size_t n) {
 
 namespace {
 
-// The guarded call on this thread, if any: where a fault returns to.
+// The guarded call on this thread, if any: where a fault returns to, and the
+// bytes whose pages may fault.
 thread_local sigjmp_buf* t_guard = nullptr;
+thread_local const char* t_from = nullptr;
+thread_local std::size_t t_size = 0;
 
-void on_bus_error(int, siginfo_t*, void*) {
-    if (sigjmp_buf* to = t_guard) {
+// The handlers before ours, for a fault that is not a guarded read.
+struct sigaction g_before_bus, g_before_segv;
+
+// A page of the file that cannot be had gives SIGBUS; qemu-user gives SIGSEGV
+// for the same read. Either, at an address in the guarded bytes, ends the
+// guarded work. Any other fault goes to the handler before ours (a
+// sanitizer's, or the default), and the faulting access runs again.
+void on_fault(int signal, siginfo_t* info, void*) {
+    const char* at = static_cast<const char*>(info->si_addr);
+    if (sigjmp_buf* to = t_guard; to != nullptr && at >= t_from && at < t_from + t_size) {
         t_guard = nullptr;
         siglongjmp(*to, 1);
     }
-    // Not a mapped read of ours: the fault repeats, and ends the run as it would have.
-    std::signal(SIGBUS, SIG_DFL);
+    sigaction(signal, signal == SIGBUS ? &g_before_bus : &g_before_segv, nullptr);
 }
 
-void catch_bus_errors() {
+void catch_read_faults() {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction sa {};
-        sa.sa_sigaction = on_bus_error;
+        sa.sa_sigaction = on_fault;
         sa.sa_flags = SA_SIGINFO;
         sigemptyset(&sa.sa_mask);
-        sigaction(SIGBUS, &sa, nullptr);
+        sigaction(SIGBUS, &sa, &g_before_bus);
+        sigaction(SIGSEGV, &sa, &g_before_segv);
     });
 }
 
@@ -237,12 +248,17 @@ bool maps_files() {
     return true;
 }
 
+std::size_t page_size() {
+    static const std::size_t page = [] {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::size_t>(size) : std::size_t{4096};
+    }();
+    return page;
+}
+
 bool map_window(MappedWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     w = MappedWindow{};
-    static const std::uint64_t page = [] {
-        const long size = ::sysconf(_SC_PAGESIZE);
-        return size > 0 ? static_cast<std::uint64_t>(size) : std::uint64_t{4096};
-    }();
+    const std::uint64_t page = page_size();
     const std::uint64_t at = from / page * page;
     if (to <= at) return false;
     const std::size_t size = static_cast<std::size_t>(to - at);
@@ -261,10 +277,12 @@ void unmap_window(MappedWindow& w) {
     w = MappedWindow{};
 }
 
-bool run_guarded(void (*work)(void*), void* arg) {
-    catch_bus_errors();
+bool run_guarded(void (*work)(void*), void* arg, const MappedWindow& window) {
+    catch_read_faults();
     sigjmp_buf here;
     if (sigsetjmp(here, 1) != 0) return false; // the handler has cleared t_guard
+    t_from = window.bytes;
+    t_size = window.size;
     t_guard = &here;
     work(arg);
     t_guard = nullptr;

@@ -421,6 +421,15 @@ const char* find_last_byte(const char* s, char c, std::size_t n) {
 // Sections are read into memory rather than mapped: a fault on a mapped page
 // would need a structured exception handler, which this compiler does not
 // give C++ code. So nothing is ever mapped, and nothing guarded can fault.
+std::size_t page_size() {
+    static const std::size_t page = [] {
+        SYSTEM_INFO info{};
+        ::GetSystemInfo(&info);
+        return info.dwPageSize != 0 ? static_cast<std::size_t>(info.dwPageSize) : std::size_t{4096};
+    }();
+    return page;
+}
+
 bool maps_files() {
     return false;
 }
@@ -434,7 +443,7 @@ void unmap_window(MappedWindow& w) {
     w = MappedWindow{};
 }
 
-bool run_guarded(void (*work)(void*), void* arg) {
+bool run_guarded(void (*work)(void*), void* arg, const MappedWindow&) {
     work(arg);
     return true;
 }

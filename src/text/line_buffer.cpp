@@ -9,31 +9,32 @@ namespace orvdex {
 
 namespace {
 
-constexpr std::size_t kPage = 4096;
 // The unfinished line moves in front of the read area, so that every read lands
 // at the same place in a page as its offset in the file: at a page boundary for
 // all reads of a file but the first from an odd offset. The kernel copies slowly
 // into a destination a few bytes past a page boundary.
-constexpr std::size_t kTailRoom = kMaxLine + 2 * kPage;
-constexpr std::size_t kBufferSize = kTailRoom + kReadBlock;
+std::size_t tail_room() {
+    return kMaxLine + 2 * page_size();
+}
 
 } // namespace
 
 void LineBuffer::reset(std::uint64_t offset) {
     if (!memory_) {
         // Not zeroed: pages the file never reaches stay untouched.
-        memory_ = std::make_unique_for_overwrite<char[]>(kBufferSize + kPage);
+        const std::size_t page = page_size();
+        memory_ = std::make_unique_for_overwrite<char[]>(tail_room() + kReadBlock + page);
         const auto addr = reinterpret_cast<std::uintptr_t>(memory_.get());
-        buf_ = memory_.get() + ((kPage - addr % kPage) % kPage);
+        buf_ = memory_.get() + ((page - addr % page) % page);
     }
-    pos_ = lines_end_ = end_ = kTailRoom;
+    pos_ = lines_end_ = end_ = tail_room();
     end_off_ = offset;
 }
 
 long LineBuffer::fill(ByteSource& source) {
     const std::size_t tail = end_ - pos_;
-    const std::size_t in_page = static_cast<std::size_t>(end_off_ % kPage);
-    const std::size_t at = kTailRoom + in_page;
+    const std::size_t in_page = static_cast<std::size_t>(end_off_ % page_size());
+    const std::size_t at = tail_room() + in_page;
     if (pos_ != at - tail) std::memmove(buf_ + at - tail, buf_ + pos_, tail);
     pos_ = lines_end_ = at - tail;
     end_ = at;

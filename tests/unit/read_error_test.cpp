@@ -76,11 +76,12 @@ TEST(TextReader, AReadErrorInMidFileIsAFailure) {
     }
 }
 
-// Text that packs to more than a few pages.
+// Text that packs to more than a few pages, whatever their size.
 std::string varied_text() {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::string text;
     std::uint32_t x = 12345;
-    while (text.size() < 400000) {
+    while (text.size() < 100 * page) {
         x = x * 1103515245 + 12345;
         text += "line " + std::to_string(x) + " " + std::to_string(x % 977) + "\n";
     }

@@ -208,6 +208,27 @@ std::size_t line_of(const std::string& s, std::size_t from, std::size_t at) {
     return nl == std::string::npos || nl < from ? from : nl + 1;
 }
 
+// The widths this machine has: the portable one and at least one vector width
+// on the processors built for (x86-64, 64-bit ARM).
+std::vector<orvdex::FilterWidth> machine_widths() {
+    std::vector<orvdex::FilterWidth> widths;
+    for (auto width : orvdex::kFilterWidths)
+        if (orvdex::filter_width_supported(width)) widths.push_back(width);
+    return widths;
+}
+
+TEST(LineFilter, TheMachineHasAVectorWidth) {
+    const std::vector<orvdex::FilterWidth> widths = machine_widths();
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.front(), orvdex::FilterWidth::portable);
+#if defined(__x86_64__) || defined(__aarch64__)
+    EXPECT_GE(widths.size(), 2u);
+#endif
+#if defined(__aarch64__)
+    EXPECT_EQ(widths.back(), orvdex::FilterWidth::neon);
+#endif
+}
+
 // Every width finds the line a line-by-line search finds; with a needle over
 // 16 bytes it may stop at a line that holds only its first 16.
 TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
@@ -228,9 +249,7 @@ TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
         for (std::size_t from = 0; from < s.size(); from = s.find('\n', from) + 1) {
             const std::size_t end = line_of(s, from, from + rng() % (s.size() - from + 1));
             const std::size_t wanted = first_wanted_line(s, from, end, f);
-            for (auto width : {orvdex::FilterWidth::portable, orvdex::FilterWidth::sse2,
-                               orvdex::FilterWidth::avx2}) {
-                if (!orvdex::filter_width_supported(width)) continue;
+            for (auto width : machine_widths()) {
                 const std::size_t at =
                     orvdex::find_candidate_at_width(width, s.data(), from, end, f);
                 const std::size_t line = at == end ? end : line_of(s, from, at);
@@ -251,8 +270,7 @@ TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
             const std::size_t to = line_of(s, from, from + rng() % (s.size() - from + 1));
             const std::size_t expected = orvdex::find_last_prefixed_line_at_width(
                 orvdex::FilterWidth::portable, s.data(), from, to, "./");
-            for (auto width : {orvdex::FilterWidth::sse2, orvdex::FilterWidth::avx2}) {
-                if (!orvdex::filter_width_supported(width)) continue;
+            for (auto width : machine_widths()) {
                 ASSERT_EQ(orvdex::find_last_prefixed_line_at_width(width, s.data(), from, to, "./"),
                           expected)
                     << orvdex::filter_width_name(width) << " round " << round;

@@ -33,15 +33,16 @@ Kernels kernels_of(FilterWidth width) {
     case FilterWidth::avx2: return {find_event_avx2, find_last_prefixed_avx2};
     case FilterWidth::sse2: return {find_event_sse2, find_last_prefixed_sse2};
 #endif
+#if defined(__aarch64__)
+    case FilterWidth::neon: return {find_event_neon, find_last_prefixed_neon};
+#endif
     default: return {find_event_portable, find_last_prefixed_portable};
     }
 }
 
-constexpr FilterWidth kWidths[] = {FilterWidth::portable, FilterWidth::sse2, FilterWidth::avx2};
-
 FilterWidth widest() {
     FilterWidth best = FilterWidth::portable;
-    for (FilterWidth w : kWidths)
+    for (FilterWidth w : kFilterWidths)
         if (filter_width_supported(w)) best = w;
     return best;
 }
@@ -51,7 +52,7 @@ bool width_from_environment(FilterWidth& width) {
     width = widest();
     const char* forced = environment_value("ORVDEX_FORCE_WIDTH");
     if (forced == nullptr || *forced == '\0') return true;
-    for (FilterWidth w : kWidths) {
+    for (FilterWidth w : kFilterWidths) {
         if (std::strcmp(forced, filter_width_name(w)) != 0) continue;
         if (!filter_width_supported(w)) break;
         width = w;
@@ -109,21 +110,24 @@ LineFilter make_line_filter(std::string_view needle, std::string_view literal,
 }
 
 bool filter_width_supported(FilterWidth width) {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
     switch (width) {
-    case FilterWidth::avx2: return __builtin_cpu_supports("avx2");
-    default: return true;
-    }
-#else
-    return width == FilterWidth::portable;
+    case FilterWidth::portable: return true;
+#if defined(__x86_64__)
+    case FilterWidth::sse2: return true;
+    case FilterWidth::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
 #endif
+#if defined(__aarch64__)
+    case FilterWidth::neon: return true; // part of the architecture
+#endif
+    default: return false;
+    }
 }
 
 const char* filter_width_name(FilterWidth width) {
     switch (width) {
     case FilterWidth::sse2: return "sse2";
     case FilterWidth::avx2: return "avx2";
+    case FilterWidth::neon: return "neon";
     default: return "portable";
     }
 }

@@ -39,9 +39,12 @@ std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, con
 std::size_t find_last_prefixed_line(const char* s, std::size_t from, std::size_t to,
                                     std::string_view prefix);
 
-// The vector widths the filter may use; the widest this machine has unless
-// ORVDEX_FORCE_WIDTH (portable, sse2, avx2) names one for the whole run.
-enum class FilterWidth { portable, sse2, avx2 };
+// The vector widths the filter may use, from the least to the most preferred;
+// the most preferred this machine has unless ORVDEX_FORCE_WIDTH (portable,
+// sse2, avx2, neon) names one for the whole run.
+enum class FilterWidth { portable, sse2, avx2, neon };
+inline constexpr FilterWidth kFilterWidths[] = {FilterWidth::portable, FilterWidth::sse2,
+                                                FilterWidth::avx2, FilterWidth::neon};
 bool filter_width_supported(FilterWidth width);
 const char* filter_width_name(FilterWidth width);
 // Chooses the width for the run, from ORVDEX_FORCE_WIDTH or the widest here;

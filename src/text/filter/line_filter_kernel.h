@@ -1,5 +1,6 @@
 // The line filter's algorithm, written once over a vector type V that offers
-// load, splat, eq, and_, or_, andnot, mask and `width`. Each instruction set's
+// load, splat, eq, and_, or_, andnot, none, mask (a bit a byte, lane i at
+// bit i) and `width`. Each instruction set's
 // file includes it and instantiates it with its own V, compiled with its own
 // target flags. Everything here sits in an unnamed namespace on purpose: each
 // such file gets its own copy, so that the linker can never pick code built
@@ -67,18 +68,20 @@ FilterStop find_event(const char* s, std::size_t from, std::size_t end, const Li
     const auto last_b = V::splat(Needle ? f.needle.back() : 0);
     const auto lit_first = V::splat(Literal ? f.literal.front() : 0);
     const auto lit_last_b = V::splat(Literal ? f.literal.back() : 0);
-    auto events = [&](const char* p) -> std::uint64_t {
+    auto events = [&](const char* p) {
         const auto v = V::load(p);
         auto m = V::or_(V::andnot(V::eq(v, cr), V::eq(V::load(p + 1), nl)), V::eq(v, ctrl_z));
         if constexpr (Needle)
             m = V::or_(m, V::and_(V::eq(v, first), V::eq(V::load(p + last), last_b)));
         if constexpr (Literal)
             m = V::or_(m, V::and_(V::eq(v, lit_first), V::eq(V::load(p + lit_last), lit_last_b)));
-        return V::mask(m);
+        return m;
     };
     std::size_t q = from, misses = 0;
     for (; end - q >= round + ahead; q += round) {
-        std::uint64_t bits = events(s + q) | events(s + q + V::width) << V::width;
+        const auto low = events(s + q), high = events(s + q + V::width);
+        if (V::none(V::or_(low, high))) continue;
+        std::uint64_t bits = V::mask(low) | V::mask(high) << V::width;
         while (bits != 0) {
             const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(bits));
             if (event_at(s, at, end, f)) return {at, false};

@@ -27,5 +27,10 @@ FilterStop find_event_avx2(const char* s, std::size_t from, std::size_t end, con
 std::size_t find_last_prefixed_avx2(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1);
 #endif
+#if defined(__aarch64__)
+FilterStop find_event_neon(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
+std::size_t find_last_prefixed_neon(const char* s, std::size_t from, std::size_t to, char c0,
+                                    char c1);
+#endif
 
 } // namespace orvdex

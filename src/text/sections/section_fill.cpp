@@ -308,7 +308,7 @@ FillEnd fill_chunk(const FillSetup& s, const SectionBytes& w, SectionScan& sc, C
     }
     const std::size_t from = sc.pos;
     FillJob job{&s, &w, &sc, &c, false};
-    if (!run_guarded(fill, &job)) {
+    if (!run_guarded(fill, &job, MappedWindow{w.bytes, w.size, w.offset})) {
         // A page could not be read: what this chunk holds is dropped, and the
         // line source reads on from where the chunk began, seeing the file as
         // it is (a chunk before this one means the section's lines were located).
