@@ -52,8 +52,17 @@ void expect_failure(const e2e::Result& got, const e2e::Result& whole, const std:
     EXPECT_EQ(got.err.find('\n', at), got.err.size() - 1) << what << ": " << got.err;
 }
 
+// What the plain text gives for -s "", known: every test that compares a
+// copy with the text checks it, so that a build that cannot run at all
+// (status 127 on both sides) cannot pass.
+const e2e::Result kWholeShort{
+    ". INDEX . _dir.lst . editors . readme.1st editors qedit21.zip editors Zevo_Edit.zip "
+    "editors a_very_long_editor_name.zip editors dos editors/dos zevo_edit.zip \n",
+    kNotice, 9};
+
 TEST(Compressed, EachKindAnswersAsTheText) {
     const std::string lst = e2e::fixture("basic.lst"), idx = e2e::fixture("basic.idx");
+    ASSERT_EQ(e2e::run_with({"-s", ""}, lst), kWholeShort);
     const std::vector<std::vector<std::string>> runs = {
         {"-x", "edit"}, {"-s", ""}, {"-d", "editors"}, {"-l"}, {"-op", "e"}};
     for (const std::string& kind : kKinds) {
@@ -81,6 +90,7 @@ TEST(Compressed, KnownByItsWholeHeaderNotByName) {
     e2e::TempDir dir;
     const std::string text = e2e::read_file(e2e::fixture("basic.lst"));
     const e2e::Result whole = e2e::run_with({"-s", ""}, e2e::fixture("basic.lst"));
+    ASSERT_EQ(whole, kWholeShort);
     EXPECT_EQ(
         e2e::run_with({"-s", ""}, dir.write("_dir.lst", e2e::read_file(packed("basic.lst.gz")))),
         whole);
@@ -101,6 +111,7 @@ TEST(Compressed, KnownByItsWholeHeaderNotByName) {
 TEST(Compressed, CopiesOfAnEmptyFileAreEmpty) {
     e2e::TempDir dir;
     const e2e::Result empty = e2e::run_with({"-d", "."}, dir.write("empty", ""));
+    ASSERT_EQ(empty, (e2e::Result{"", ". not found\n", 0}));
     for (const std::string& kind : kKinds) {
         const std::string copy = packed("empty_text." + kind);
         EXPECT_EQ(e2e::run_with({"-d", "."}, copy), as_text_or_refused(kind, copy, empty)) << kind;
@@ -246,6 +257,10 @@ TEST(Compressed, AZipCutShortOrFollowedByMoreFailsBothWays) {
 TEST(Compressed, ACopyThatStartsWithASkippableFrameIsZstd) {
     const std::string path = packed("pzstd.lst.zst");
     const e2e::Result text = e2e::run_with({"-s", "edit"}, e2e::fixture("basic.lst"));
+    ASSERT_EQ(text,
+              (e2e::Result{". editors editors qedit21.zip editors a_very_long_editor_name.zip "
+                           "editors/dos zevo_edit.zip \n",
+                           kNotice, 4}));
     EXPECT_EQ(e2e::run_with({"-s", "edit"}, path), as_text_or_refused("zst", path, text));
     if (e2e::reads_kind("zst") && pipe_applies()) {
         EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(path)), text);

@@ -89,6 +89,9 @@ TEST(FileSearch, UnixLineEndsReadLikeDosOnes) {
     const std::string unix_lst = dir.write("unix.lst", text);
     for (const std::string word : {"edit", ""}) {
         e2e::Result dos = e2e::run_with({word}, basic());
+        // The DOS side known: 4 and 9 matches, and the listing's date.
+        EXPECT_EQ(dos.status, word.empty() ? 9 : 4) << word;
+        EXPECT_EQ(dos.err, "\n_dir.lst date\tDec 21 04:01\n") << word;
         e2e::Result unix = e2e::run_with({word}, unix_lst);
         EXPECT_EQ(unix.out, dos.out);
         EXPECT_EQ(unix.err, dos.err);

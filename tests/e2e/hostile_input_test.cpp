@@ -291,6 +291,9 @@ TEST(HostileInput, AnyLimitOnMemory) {
         inv.args = args;
         inv.env = {{"ORVEL_LST", e2e::example("_dir.lst")}, {"ORVEL_IDX", e2e::example("INDEX")}};
         const e2e::Result want = e2e::run(inv);
+        // A real run's answer: the matches counted, a line or more of them.
+        ASSERT_TRUE(want.status > 0 && want.status < 100 && !want.out.empty())
+            << testing::PrintToString(want);
         for (long kib = 3072; kib <= 16384; kib += 256) {
             inv.memory_kib = kib;
             const e2e::Result got = e2e::run(inv);
