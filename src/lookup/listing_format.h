@@ -67,8 +67,7 @@ bool read_entry(std::string_view text, bool top, Entry& entry);
 // Whether an entry line holds `word` in its name; `entry` is then its entry.
 // A line the reader looked at already says where the word first stands,
 // sparing a second search. Inline: every entry of a search passes here.
-inline bool entry_holds_word(const TextLine& line, bool top, const SearchWord& word,
-                             Entry& entry) {
+inline bool entry_holds_word(const TextLine& line, bool top, const SearchWord& word, Entry& entry) {
     const LineHint& h = line.hint;
     if (h.looked && h.needle_at == kNowhere) return false;
     if (!read_entry(line.text, top, entry)) return false;

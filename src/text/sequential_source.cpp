@@ -16,14 +16,14 @@ const LineFilter& text_rules_only() {
 }
 
 std::size_t newline_at(const char* d, std::size_t from, std::size_t to) {
-    return static_cast<std::size_t>(static_cast<const char*>(std::memchr(d + from, '\n', to - from)) -
-                                    d);
+    return static_cast<std::size_t>(
+        static_cast<const char*>(std::memchr(d + from, '\n', to - from)) - d);
 }
 
 } // namespace
 
-void SequentialSource::start(ByteSource& source, const LineFilter* filter,
-                             std::size_t every_first, bool plain) {
+void SequentialSource::start(ByteSource& source, const LineFilter* filter, std::size_t every_first,
+                             bool plain) {
     source_ = &source;
     filtering_ = filter != nullptr && !filter->needle.empty();
     if (filtering_) filter_ = *filter;

@@ -34,7 +34,7 @@ struct KeptLine {
 };
 
 struct LineBatch {
-    std::string_view bytes; // what the batcher made of the lines it took
+    std::string_view bytes;  // what the batcher made of the lines it took
     std::uint32_t count = 0; // the results it counted there
 };
 
