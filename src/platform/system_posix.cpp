@@ -256,8 +256,8 @@ std::size_t page_size() {
     return page;
 }
 
-bool map_window(MappedWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
-    w = MappedWindow{};
+bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
+    drop_window(w);
     const std::uint64_t page = page_size();
     const std::uint64_t at = from / page * page;
     if (to <= at) return false;
@@ -272,12 +272,18 @@ bool map_window(MappedWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     return true;
 }
 
-void unmap_window(MappedWindow& w) {
+void drop_window(FileWindow& w) {
     if (w.bytes != nullptr) ::munmap(const_cast<char*>(w.bytes), w.size);
-    w = MappedWindow{};
+    w.bytes = nullptr;
+    w.size = 0;
+    w.offset = 0;
 }
 
-bool run_guarded(void (*work)(void*), void* arg, const MappedWindow& window) {
+void release_window(FileWindow& w) {
+    drop_window(w);
+}
+
+bool run_guarded(void (*work)(void*), void* arg, const FileWindow& window) {
     catch_read_faults();
     sigjmp_buf here;
     if (sigsetjmp(here, 1) != 0) return false; // the handler has cleared t_guard

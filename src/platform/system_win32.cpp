@@ -434,16 +434,44 @@ bool maps_files() {
     return false;
 }
 
-bool map_window(MappedWindow& w, int, std::uint64_t, std::uint64_t) {
-    w = MappedWindow{};
-    return false;
+// Read whole into the window's own memory: a read that fails or ends short
+// (the file was cut short) gives no window, and the stretch is read in order.
+// malloc, not new: memory that cannot be had here is not the run's failure.
+bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
+    drop_window(w);
+    if (to <= from) return false;
+    const std::size_t size = static_cast<std::size_t>(to - from);
+    if (w.capacity < size) {
+        release_window(w);
+        w.own = static_cast<char*>(std::malloc(size));
+        if (w.own == nullptr) return false;
+        w.capacity = size;
+    }
+    for (std::size_t got = 0; got < size;) {
+        const long n = read_once(fd, w.own + got, size - got, true, from + got);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    w.bytes = w.own;
+    w.size = size;
+    w.offset = from;
+    return true;
 }
 
-void unmap_window(MappedWindow& w) {
-    w = MappedWindow{};
+void drop_window(FileWindow& w) {
+    w.bytes = nullptr;
+    w.size = 0;
+    w.offset = 0;
 }
 
-bool run_guarded(void (*work)(void*), void* arg, const MappedWindow&) {
+void release_window(FileWindow& w) {
+    drop_window(w);
+    std::free(w.own);
+    w.own = nullptr;
+    w.capacity = 0;
+}
+
+bool run_guarded(void (*work)(void*), void* arg, const FileWindow&) {
     work(arg);
     return true;
 }

@@ -14,12 +14,11 @@ ReadStatus status_of(SeqStatus s) {
     }
 }
 
-// Sections pay where a regular file of plain text is large enough, filtered,
-// and mapped where it lies.
+// Sections pay where a regular file of plain text is large enough, and filtered.
 bool worth_sections(const ByteSource& b, const LineSourceSetup& s) {
     const ReaderTuning& t = s.tuning;
     if (t.plain || s.filter == nullptr || s.filter->needle.empty() || !b.positioned()) return false;
-    if (!maps_files() || t.section_bytes == 0) return false;
+    if (t.section_bytes == 0) return false;
     const std::uint64_t left = b.size() > b.start() ? b.size() - b.start() : 0;
     return left != 0 && (left >= t.sections_from || left >= t.parallel_from);
 }

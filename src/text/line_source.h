@@ -25,9 +25,10 @@ struct ReaderTuning {
     // sections: the measure the fast paths are tested against.
     bool plain = false;
     // Regular files with at least sections_from left to read when filtering
-    // begins are read in sections of section_bytes, mapped; from
-    // parallel_from on, by up to `threads` workers. (Below 1 MiB a mapping
-    // costs more than the copy it saves.)
+    // begins are read in sections of section_bytes, in windows (system.h:
+    // mapped, or read into a worker's memory); from parallel_from on, by up
+    // to `threads` workers. (Below 1 MiB a mapping costs more than the copy
+    // it saves.)
     std::uint64_t sections_from = std::uint64_t{1} << 20;
     std::uint64_t parallel_from = std::uint64_t{32} << 20;
     // 4 MiB: a window of the file mapped at once costs less per byte than

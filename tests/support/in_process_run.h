@@ -149,8 +149,7 @@ struct Reading {
 // of a few lines by the reader alone (as on one core) and on three workers,
 // from any size of file, so that every section boundary falls somewhere a
 // small file can show, a section's work is handed over in many pieces, each
-// worker's queue fills, and a long line fits in no chunk. Where the system
-// maps no file, sections are not read, and those ways are left out.
+// worker's queue fills, and a long line fits in no chunk.
 inline std::vector<Reading> every_reading(const std::vector<std::size_t>& sections) {
     std::vector<Reading> ways;
     orvdex::ReaderTuning t;
@@ -160,7 +159,6 @@ inline std::vector<Reading> every_reading(const std::vector<std::size_t>& sectio
     t = orvdex::ReaderTuning{};
     t.line_by_line = true;
     ways.push_back({"line by line", t});
-    if (!orvdex::maps_files()) return ways;
     for (const std::size_t bytes : sections) {
         t = orvdex::ReaderTuning{};
         t.parallel_from = 0;

@@ -51,26 +51,32 @@ TEST(Pager, LineCopyRuleCountsAlwaysAndPausesAtExactlyTwentyFour) {
 }
 
 // A line's columns as a terminal shows it in the locale: a table of lines,
-// in a UTF-8 locale and in the C one, where every byte past ASCII is no text.
+// in a UTF-8 locale and in the C one, where every byte past ASCII is no text,
+// and on Windows, whose console takes UTF-8 whatever the C runtime's locale
+// and where each character counts one.
 TEST(Pager, ColumnsOfALineInTheLocale) {
     struct Case {
         const char* text;
-        std::size_t utf8, c;
+        std::size_t utf8, c, windows;
     };
     const std::vector<Case> cases = {
-        {"", 0, 0},
-        {"abc", 3, 3},
-        {"a\tb", 9, 9},                     // a tab runs to column 8
-        {"ab\x07c", 3, 3},                  // a control byte shows nothing
-        {"\xc3\xa9t\xc3\xa9", 3, 5},        // one column a character
-        {"\xe6\x97\xa5\xe6\x9c\xac", 4, 6}, // two for a wide one
-        {"e\xcc\x81", 1, 3},                // none for a combining one
+        {"", 0, 0, 0},
+        {"abc", 3, 3, 3},
+        {"a\tb", 9, 9, 9},                     // a tab runs to column 8
+        {"ab\x07c", 3, 3, 3},                  // a control byte shows nothing
+        {"\xc3\xa9t\xc3\xa9", 3, 5, 3},        // one column a character
+        {"\xe6\x97\xa5\xe6\x9c\xac", 4, 6, 2}, // two for a wide one
+        {"e\xcc\x81", 1, 3, 2},                // none for a combining one
         {"a\xff\xfe"
          "b",
-         4, 4},                    // one for a byte that is no text
-        {"\xe6\x97", 2, 2},        // a character cut short: its bytes
-        {"\xe6\x97\xa5\tx", 9, 9}, // a tab after a wide character
+         4, 4, 4},                    // one for a byte that is no text
+        {"\xe6\x97", 2, 2, 2},        // a character cut short: its bytes
+        {"\xe6\x97\xa5\tx", 9, 9, 9}, // a tab after a wide character
     };
+#ifdef _WIN32
+    for (const Case& c : cases)
+        EXPECT_EQ(orvdex::display_width(c.text), c.windows) << c.text;
+#else
     const std::string was = std::setlocale(LC_CTYPE, nullptr);
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     for (const Case& c : cases)
@@ -79,6 +85,7 @@ TEST(Pager, ColumnsOfALineInTheLocale) {
     for (const Case& c : cases)
         EXPECT_EQ(orvdex::display_width(c.text), c.c) << "C: " << c.text;
     std::setlocale(LC_CTYPE, was.c_str());
+#endif
 }
 
 TEST(Pager, ColumnsAndRowsOfALine) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -106,6 +108,15 @@ const std::vector<std::string> kNeedles = {
     "qedit", "\t",   "x",   "ed", std::string(70, 'n'), "lst", "a_dir", "dir.", "ab",
     ".",     "/pc",  "6 ed"}; // across the start of the name column
 
+#ifdef _WIN32
+// Under wine, where this build's tests run, every hand-over between threads
+// is a call to the wine server, and the sections' ways hand over thousands of
+// times a run: the first few needles do there.
+constexpr std::size_t kMostNeedles = 3, kLongNeedles = 1;
+#else
+constexpr std::size_t kMostNeedles = SIZE_MAX, kLongNeedles = 5;
+#endif
+
 class ScanPaths : public testing::TestWithParam<std::uint64_t> {};
 
 // One generated listing and INDEX a seed, in every mode with every needle.
@@ -128,7 +139,8 @@ TEST_P(ScanPaths, FastReadingAnswersAsPlainReading) {
     listing.set(lst);
     index.set(idx);
     // The long listings take a few needles only: each run reads them whole thrice.
-    const std::size_t needles = lines > 10000 ? 5 : kNeedles.size();
+    const std::size_t needles =
+        lines > 10000 ? kLongNeedles : std::min(kNeedles.size(), kMostNeedles);
     for (std::size_t n = 0; n < needles; ++n) {
         const std::string& needle = kNeedles[n];
         for (const auto& opts : std::vector<std::vector<std::string>>{

@@ -176,14 +176,20 @@ TEST(TextReader, AWorkersSectionOfAFileChangedSinceIsReadAgain) {
             ASSERT_TRUE(f.write("x", 1).good());
         }
         got += read_lines(source);
-        // Where sections are mapped, the changed byte is what is read; where
-        // the system maps nothing, the reader alone has read the first
-        // section before the change, and its bytes stand.
-        const std::string want = orvdex::maps_files() ? path : temp_file(content);
-        LineSource fresh;
-        ASSERT_TRUE(fresh.open(want.c_str(), setup({}, &filter)));
-        EXPECT_TRUE(got == read_lines(fresh)) << long_line;
-        if (want != path) std::remove(want.c_str());
+        // Where sections are mapped, the changed byte is what is read. Where
+        // the workers read their windows into memory, they did so before the
+        // change: the text is the one before it if no line of the first
+        // section was read after, or else the changed one throughout.
+        const std::string before = temp_file(content);
+        LineSource now_source, before_source;
+        ASSERT_TRUE(now_source.open(path.c_str(), setup({}, &filter)));
+        ASSERT_TRUE(before_source.open(before.c_str(), setup({}, &filter)));
+        const std::string now = read_lines(now_source);
+        if (orvdex::maps_files())
+            EXPECT_TRUE(got == now) << long_line;
+        else
+            EXPECT_TRUE(got == now || got == read_lines(before_source)) << long_line;
+        std::remove(before.c_str());
         std::remove(path.c_str());
     }
 }

@@ -7,6 +7,7 @@ namespace orvdex {
 namespace {
 
 constexpr std::uint64_t kAfter = std::uint64_t{16} << 10;
+constexpr std::uint64_t kLeastWindow = std::uint64_t{256} << 10;
 
 } // namespace
 
@@ -33,6 +34,12 @@ void section_span(const SectionPlan& p, std::uint64_t k, std::uint64_t& from, st
     const std::uint64_t a = section_begin(p, k), b = section_end(p, k);
     from = k == 0 ? a : a - 1;
     to = b + kAfter < p.end ? b + kAfter : p.end;
+}
+
+void window_span(const SectionPlan& p, std::uint64_t k, std::uint64_t& from, std::uint64_t& to) {
+    section_span(p, k, from, to);
+    if (to - from >= kLeastWindow) return;
+    to = p.end - from > kLeastWindow ? from + kLeastWindow : p.end;
 }
 
 } // namespace orvdex

@@ -16,7 +16,7 @@ struct SectionPool::Worker {
     WorkerThread thread;
     Chunk chunks[kChunksPerWorker];
     SectionScan scan;
-    MappedWindow window;
+    FileWindow window;
     SectionBytes bytes;                 // of the section being read
     std::uint64_t reading = UINT64_MAX; // that section; none
     std::mutex mutex;
@@ -26,17 +26,18 @@ struct SectionPool::Worker {
     bool idle = false; // waits for room, or has no section left
 };
 
-namespace {} // namespace
-
-// The window stays mapped after its section for the next one it covers, as
-// small sections do; it goes when a section needs another, or at the end.
+// The window stays after its section for the next one it covers, as small
+// sections do; it goes when a section needs another, or at the end.
 void SectionPool::begin_section(Worker& w, std::uint64_t k) const {
     std::uint64_t from, to;
     section_span(setup_.plan, k, from, to);
-    MappedWindow& window = w.window;
+    FileWindow& window = w.window;
     if (window.bytes != nullptr && (from < window.offset || to > window.offset + window.size))
-        unmap_window(window);
-    if (window.bytes == nullptr) map_window(window, fd_, from, to); // none: read in order
+        drop_window(window);
+    if (window.bytes == nullptr) {
+        window_span(setup_.plan, k, from, to);
+        load_window(window, fd_, from, to); // none: read in order
+    }
     begin_scan(w.scan, k);
     w.bytes = SectionBytes{window.bytes, window.size, window.offset};
     w.reading = k;
@@ -45,7 +46,7 @@ void SectionPool::begin_section(Worker& w, std::uint64_t k) const {
 // Fills the worker's next chunk; false when it was its section's last.
 bool SectionPool::fill_next(Worker& w, Chunk& c) const {
     const FillEnd end = fill_chunk(setup_, w.bytes, w.scan, c);
-    if (end == FillEnd::faulted) unmap_window(w.window); // its pages are not to be read again
+    if (end == FillEnd::faulted) drop_window(w.window); // its pages are not to be read again
     if (end != FillEnd::more) w.reading = UINT64_MAX;
     return end == FillEnd::more;
 }
@@ -55,7 +56,7 @@ SectionPool::SectionPool() = default;
 SectionPool::~SectionPool() {
     stop();
     for (unsigned i = 0; i < count_; ++i)
-        unmap_window(workers_[i].window);
+        release_window(workers_[i].window);
 }
 
 bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
@@ -90,7 +91,7 @@ bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
         w.filled = w.taken = 0;
         w.stopping = w.idle = false;
         w.reading = UINT64_MAX;
-        unmap_window(w.window);
+        drop_window(w.window);
     }
     count_ = 1;
     return true;
@@ -169,7 +170,7 @@ void SectionPool::give_back(std::uint64_t k) {
 void SectionPool::drop_rest(std::uint64_t k, const Chunk& in_hand) {
     if (running_ == 0) {
         Worker& w = workers_[0];
-        unmap_window(w.window);
+        drop_window(w.window);
         w.reading = UINT64_MAX;
         return;
     }
