@@ -54,7 +54,7 @@ done
 
 # The widths the filter can be held to here (the binary refuses the others).
 widths=()
-for w in portable sse2 avx2; do
+for w in portable sse2 avx2 neon; do
     ORVDEX_FORCE_WIDTH=$w "$build/fuzz/fuzz_command_line" -runs=1 "$seeds/fuzz_command_line" \
         >"$build/width.log" 2>&1 && ! grep -q "no such width" "$build/width.log" && widths+=("$w")
 done

@@ -8,6 +8,9 @@
 #                                    compiler, the linters, the package tools
 #   install-build-deps.sh fuzz       the fuzzing's compiler and runtime
 #   install-build-deps.sh windows    the Windows build and wine
+#   install-build-deps.sh aarch64    the 64-bit ARM cross build, its :arm64 libraries
+#                                    and qemu-user (adds the arm64 architecture to dpkg:
+#                                    apt may then bring host libraries to the same version)
 #   install-build-deps.sh bench      the benchmark's peers and tools
 #
 # Groups may be named together. As root it runs apt-get itself; otherwise
@@ -59,6 +62,14 @@ for group in "$@"; do
         need_file /usr/src/googletest/CMakeLists.txt googletest
         need_command python3 python3
         ;;
+    aarch64)
+        need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+        need_command qemu-aarch64-static qemu-user-static
+        for lib in z:zlib1g-dev bz2:libbz2-dev lzma:liblzma-dev zstd:libzstd-dev \
+            archive:libarchive-dev gtest:libgtest-dev; do
+            need_glob "/usr/lib/aarch64-linux-gnu/lib${lib%%:*}.[as]*" "${lib#*:}:arm64"
+        done
+        ;;
     bench)
         need_file /usr/bin/time time
         need_command mawk mawk
@@ -69,7 +80,7 @@ for group in "$@"; do
         need_command zstd zstd
         ;;
     *)
-        echo "install-build-deps.sh: no group '$group' (ci, fuzz, windows, bench)" >&2
+        echo "install-build-deps.sh: no group '$group' (ci, fuzz, windows, aarch64, bench)" >&2
         exit 2
         ;;
     esac
@@ -88,5 +99,9 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=sudo
 fi
 export DEBIAN_FRONTEND=noninteractive
+if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' &&
+    ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
