@@ -6,6 +6,7 @@
 #   bench/run.sh                      # every section but versus; RUNS=5 by default
 #   bench/run.sh startup compressed   # only these sections
 #   BASELINE=old/orvdex bench/run.sh versus
+#   BASELINE_EXE=old/orvdex.exe bench/run.sh ports
 #
 # Sections: main (the 1 GB listings, peak private and file memory), reader (the dense listing in
 # both page-cache states, wall and CPU time, 1, 2 and all cores, against rg -F
@@ -14,7 +15,10 @@
 # listing's gzip, bzip2, xz and zstd copies against each format's own tool),
 # memory (peak private and file memory, 10 MB to 1 GB, 1, 2 and all cores),
 # versus (this build against the orvdex that BASELINE names, on the dense
-# listing in both page-cache states, all cores and one, and start-up).
+# listing in both page-cache states, all cores and one, and start-up), ports
+# (the Windows build under wine, all cores against one, and against the .exe
+# that BASELINE_EXE names; the 64-bit ARM build under qemu-user, NEON against
+# the portable width).
 # Each pair of commands runs alternately, RUNS times each, after one warm-up
 # run of each, so that both see the same machine; the ratio is of the medians.
 # The data is generated once into bench/data/ (about 5.5 GB) and reused.
@@ -218,6 +222,58 @@ if want versus; then
     trow "orvdex $COMMON, one-line listing, 300 runs" written "<= 1.03" \
         "$(loop 300 "ORVEL_LST=$data/one.lst $O $COMMON")" "baseline" \
         "$(loop 300 "ORVEL_LST=$data/one.lst $BASELINE $COMMON")"
+fi
+
+# The other systems' builds, under their emulators on this machine: what the
+# figures compare is one build against another on the same emulator, never
+# an emulated machine against a real one.
+if want ports; then
+    make_data dense "$DENSE_ENTRIES" dense
+    make_data medium 1500000
+    D=$data/dense.lst M=$data/medium.lst
+    read_back "$D"
+    read_back "$M"
+    printf '\nthe Windows build under wine and the 64-bit ARM build under qemu-user, paired medians of %s:\n\n' "$RUNS"
+    theader
+    if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+        [ -f build-bench-windows/CMakeCache.txt ] ||
+            cmake -S . -B build-bench-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+                -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
+        cmake --build build-bench-windows -j >/dev/null
+        export WINEPREFIX=$PWD/build-bench-windows/wine WINEDEBUG=-all
+        mkdir -p "$WINEPREFIX"
+        wineserver -p || true
+        wineboot -i >/dev/null 2>&1
+        EXE="wine $PWD/build-bench-windows/orvdex.exe"
+        printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996   moonrake.zip" >"$data/one.lst"
+        trow "orvdex.exe on a one-line listing, wine" written "" "ORVEL_LST=$data/one.lst $EXE $COMMON" \
+            "orvdex" "ORVEL_LST=$data/one.lst $O $COMMON"
+        trow "orvdex.exe zlibqq, wine" read-back "" "ORVEL_LST=$D $EXE zlibqq" "orvdex.exe, 1 core" \
+            "ORVEL_LST=$D taskset -c 0 $EXE zlibqq"
+        trow "orvdex.exe zlibqq, wine, 2 cores" read-back "" "ORVEL_LST=$D taskset -c 0,1 $EXE zlibqq" \
+            "orvdex.exe, 1 core" "ORVEL_LST=$D taskset -c 0 $EXE zlibqq"
+        trow "orvdex.exe lib, wine" read-back "" "ORVEL_LST=$D $EXE lib >/dev/null" "orvdex lib" \
+            "ORVEL_LST=$D $O lib >/dev/null"
+        if [ -x "${BASELINE_EXE:-}" ]; then
+            trow "orvdex.exe zlibqq, wine" read-back "" "ORVEL_LST=$D $EXE zlibqq" "baseline .exe" \
+                "ORVEL_LST=$D wine $BASELINE_EXE zlibqq"
+            trow "orvdex.exe zlibqq, wine, 1 core" read-back "" "ORVEL_LST=$D taskset -c 0 $EXE zlibqq" \
+                "baseline .exe" "ORVEL_LST=$D taskset -c 0 wine $BASELINE_EXE zlibqq"
+        fi
+        wineserver -k || true
+    fi
+    if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64-static >/dev/null; then
+        [ -f build-bench-aarch64/CMakeCache.txt ] ||
+            cmake -S . -B build-bench-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+                -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
+        cmake --build build-bench-aarch64 -j >/dev/null
+        ARM="qemu-aarch64-static -L / $PWD/build-bench-aarch64/orvdex"
+        for w in zlibqq lib; do
+            trow "orvdex $w, aarch64 under qemu, 1 core" read-back "" \
+                "ORVEL_LST=$M taskset -c 0 $ARM $w >/dev/null" "portable width" \
+                "ORVEL_LST=$M ORVDEX_FORCE_WIDTH=portable taskset -c 0 $ARM $w >/dev/null"
+        done
+    fi
 fi
 
 want main || want memory || exit 0
