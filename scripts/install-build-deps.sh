@@ -65,9 +65,11 @@ for group in "$@"; do
     aarch64)
         need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
         need_command qemu-aarch64-static qemu-user-static
+        # The development files, not the run-time libraries alone.
         for lib in z:zlib1g-dev bz2:libbz2-dev lzma:liblzma-dev zstd:libzstd-dev \
             archive:libarchive-dev gtest:libgtest-dev; do
-            need_glob "/usr/lib/aarch64-linux-gnu/lib${lib%%:*}.[as]*" "${lib#*:}:arm64"
+            arm=/usr/lib/aarch64-linux-gnu/lib${lib%%:*}
+            [ -e "$arm.so" ] || [ -e "$arm.a" ] || missing+=("${lib#*:}:arm64")
         done
         ;;
     bench)

@@ -23,9 +23,10 @@ std::uint64_t section_end(const SectionPlan& plan, std::uint64_t k);
 // past its end (for the end of its last line).
 void section_span(const SectionPlan& plan, std::uint64_t k, std::uint64_t& from, std::uint64_t& to);
 // The stretch to load for a section that no window holds: its span, run on
-// to 256 KiB from its start (never past the plan's end) when it is shorter,
-// so that the sections a worker takes next, when they are small, are in it
-// too; a load costs a call or two (a mapping, a read), whatever its size.
+// to 256 KiB from its start (never past the plan's end) when it is shorter.
+// Sections that small are the tests' (real ones are 4 MiB): a worker's later
+// ones, every n-th for n workers, then often fall in the same window, and a
+// load costs a call or two (a mapping, a read) whatever its size.
 void window_span(const SectionPlan& plan, std::uint64_t k, std::uint64_t& from, std::uint64_t& to);
 
 } // namespace orvdex

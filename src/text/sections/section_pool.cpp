@@ -91,7 +91,7 @@ bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
         w.filled = w.taken = 0;
         w.stopping = w.idle = false;
         w.reading = UINT64_MAX;
-        drop_window(w.window);
+        release_window(w.window); // the destructor frees only the one left
     }
     count_ = 1;
     return true;
