@@ -44,6 +44,8 @@ ORVDEX=$PWD/build-bench/orvdex
 
 data=bench/data
 mkdir -p "$data"
+# A listing of one line, for runs whose time is the program's start.
+printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996   moonrake.zip" >"$data/one.lst"
 OUT=$data/out
 make_data() { # name entries [dense]
     if [ "$(cat "$data/$1.entries" 2>/dev/null)" != "$2" ]; then
@@ -107,7 +109,6 @@ O=$ORVDEX
 loop() { echo "for ((i = 0; i < $1; i++)); do $2; done"; }
 if want startup; then
     make_data catalogue 180000 dense # about 12 MB, a real catalogue's size
-    printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996   moonrake.zip" >"$data/one.lst"
     printf '\nwhole runs (N in a row, total seconds):\n\n'
     header
     row "orvdex moonrake, one-line listing, 300 runs" "<= 1.3" "$RUNS" \
@@ -150,6 +151,17 @@ read_back() {
     dd if="$1" iflag=nocache count=0 status=none
     cat "$1" >/dev/null
 }
+# Names the dense listing in a page-cache state F: a copy just written, or
+# the listing itself read back.
+in_state() { # state dense-listing
+    if [ "$1" = written ]; then
+        F=$data/dense.written.lst
+        rm -f "$F" && cp "$2" "$F"
+    else
+        F=$2
+        read_back "$F"
+    fi
+}
 
 if want reader; then
     command -v rg >/dev/null || { echo "the reader section needs ripgrep" >&2; exit 1; }
@@ -164,13 +176,7 @@ if want reader; then
         "$(($(stat -c %s "$D") / 1000000))" "$RUNS"
     theader
     for state in written read-back; do
-        if [ $state = written ]; then
-            F=$data/dense.written.lst
-            rm -f "$F" && cp "$D" "$F"
-        else
-            F=$D
-            read_back "$F"
-        fi
+        in_state $state "$D"
         # An absent word, a rare one, a very common one (lib) and one on every line (.zip).
         for w in zlibqq xylophonique lib .zip; do
             target="<= 0.5"
@@ -199,18 +205,11 @@ if want versus; then
     make_data dense "$DENSE_ENTRIES" dense
     D=$data/dense.lst DI=$data/dense.idx
     [ -s "$data/dense.written.lst" ] || cp "$D" "$data/dense.written.lst"
-    printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996   moonrake.zip" >"$data/one.lst"
     printf '\nthis build against %s, paired medians of %s:\n\n' "$BASELINE" "$RUNS"
     theader
     for state in written read-back; do
-        if [ $state = written ]; then
-            F=$data/dense.written.lst
-            rm -f "$F" && cp "$D" "$F"
-        else
-            F=$D
-            read_back "$F"
-            read_back "$DI"
-        fi
+        in_state $state "$D"
+        [ $state = written ] || read_back "$DI"
         for cores in "" "taskset -c 0"; do
             on=${cores:+, 1 core}
             for job in zlibqq lib "-x $RARE" "-o lib"; do
@@ -245,8 +244,7 @@ if want ports; then
         wineserver -p || true
         wineboot -i >/dev/null 2>&1
         EXE="wine $PWD/build-bench-windows/orvdex.exe"
-        printf '%s\r\n' "-rw-r--r--   1 orvel       1234 Jan  2  1996   moonrake.zip" >"$data/one.lst"
-        trow "orvdex.exe on a one-line listing, wine" written "" "ORVEL_LST=$data/one.lst $EXE $COMMON" \
+            trow "orvdex.exe on a one-line listing, wine" written "" "ORVEL_LST=$data/one.lst $EXE $COMMON" \
             "orvdex" "ORVEL_LST=$data/one.lst $O $COMMON"
         trow "orvdex.exe zlibqq, wine" read-back "" "ORVEL_LST=$D $EXE zlibqq" "orvdex.exe, 1 core" \
             "ORVEL_LST=$D taskset -c 0 $EXE zlibqq"
