@@ -52,11 +52,12 @@ for args in "edit" "-x edit" "-s zevo" "-l" "-h" "-d editors" "-o zevo" "-q" "--
     { printf '\3'; printf '%s' "$args" | tr ' ' '\0'; } >"$seeds/fuzz_command_line/seed$n"
 done
 
-# The widths the filter can be held to here (the binary refuses the others).
+# The widths the filter can be held to here: the program refuses the others,
+# with a message (the targets run it in-process and keep what it says).
 widths=()
 for w in portable sse2 avx2 neon; do
-    ORVDEX_FORCE_WIDTH=$w "$build/fuzz/fuzz_command_line" -runs=1 "$seeds/fuzz_command_line" \
-        >"$build/width.log" 2>&1 && ! grep -q "no such width" "$build/width.log" && widths+=("$w")
+    refusal=$(ORVDEX_FORCE_WIDTH=$w "$build/orvdex" x 2>&1 || true)
+    [[ $refusal == *"no such width"* ]] || widths+=("$w")
 done
 echo "== widths: ${widths[*]}"
 
