@@ -111,14 +111,14 @@ LineFilter make_line_filter(std::string_view needle, std::string_view literal,
 
 bool filter_width_supported(FilterWidth width) {
     switch (width) {
-    case FilterWidth::portable: return true;
 #if defined(__x86_64__)
-    case FilterWidth::sse2: return true;
     case FilterWidth::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+    case FilterWidth::sse2: // part of the architecture
 #endif
 #if defined(__aarch64__)
-    case FilterWidth::neon: return true; // part of the architecture
+    case FilterWidth::neon: // part of the architecture
 #endif
+    case FilterWidth::portable: return true;
     default: return false;
     }
 }
