@@ -295,6 +295,43 @@ TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
 
 } // namespace
 
+// Where the system reads a window into memory it keeps, a window must be the
+// file's bytes to its last. The last section's window is shorter than the
+// one before it and reuses its memory, where a newline stands at its last
+// byte: left there, it would end the file's last line, which has none, a
+// byte short.
+TEST(ScanPathsOnSamples, AWindowHoldsTheFilesBytesToItsLast) {
+    constexpr std::size_t S = std::size_t{256} << 10, tail = 100000;
+    const std::string entry = "-rw-r--r--   1 orvel       1234 Jan  2  1996   ";
+    std::string lst;
+    std::size_t n = 0;
+    // Entries up to `at`, the last one's name padded to end its line there.
+    auto fill_to = [&](std::size_t at) {
+        while (lst.size() + 2 * (entry.size() + 20) < at)
+            lst += entry + "f" + std::to_string(n++) + ".zip\n";
+        lst += entry + std::string(at - lst.size() - entry.size() - 1, 'f') + "\n";
+    };
+    fill_to(2 * S + tail); // the third window's byte where the last one ends
+    fill_to(3 * S + 50);
+    const std::string name = "lib" + std::string(3 * S + tail - lst.size() - entry.size() - 3, 'x');
+    lst += entry + name; // to the file's end, with no newline
+    const in_process::MemFile listing("listing");
+    listing.set(lst);
+    in_process::set_variable("ORVEL_LST", listing.path.c_str());
+    orvdex::ReaderTuning plain, sections;
+    plain.plain = true;
+    sections.parallel_from = 0;
+    sections.section_bytes = S;
+    sections.threads = 1; // one window, loaded again for each section
+    // Compared whole, reported by size: the line is 100 KB.
+    const in_process::Outcome known = in_process::run({"-s", "lib"}, plain);
+    EXPECT_TRUE(known.out == ". " + name + " \n") << known.out.size() << " bytes";
+    const in_process::Outcome fast = in_process::run({"-s", "lib"}, sections);
+    EXPECT_TRUE(fast.out == known.out) << fast.out.size() << " bytes, not " << known.out.size();
+    EXPECT_EQ(fast.result, known.result);
+    in_process::clear_variable("ORVEL_LST");
+}
+
 // A section's window holds its span (the byte before it, its bytes, 16 KiB
 // after), a small one's runs on to 256 KiB, and none passes the plan's end,
 // past which a file grown since it was opened is not to be seen.
