@@ -36,6 +36,18 @@ bool same_file(int a, int b);
 // One read of up to n bytes, at `off` or where the descriptor stands: how
 // many, 0 at the end, -1 on an error. Retried when a signal interrupts it.
 long read_once(int fd, char* to, std::size_t n, bool positioned, std::uint64_t off);
+// Reads until n bytes or the end, how many in `got`; false on a read error
+// (errno set).
+inline bool read_full(int fd, char* to, std::size_t n, bool positioned, std::uint64_t off,
+                      std::size_t& got) {
+    got = 0;
+    while (got < n) {
+        const long r = read_once(fd, to + got, n - got, positioned, off + got);
+        if (r <= 0) return r == 0;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
 // Writes all n bytes of text, each LF as the system ends a line (CR LF on
 // Windows); false on an error, which is in errno.
 bool write_all(int fd, const char* p, std::size_t n);
@@ -126,10 +138,10 @@ void drop_window(FileWindow& window);
 // And its memory goes too.
 void release_window(FileWindow& window);
 
-// Runs work(arg); false when a page of `window` could not be read on the
-// way, which ends the work where it was (a fault anywhere else is not caught).
-// The work must leave nothing behind that needs undoing (no lock held, no
-// object with a destructor) while it reads mapped bytes.
-bool run_guarded(void (*work)(void* arg), void* arg, const FileWindow& window);
+// Runs work(arg); false when a page of a window's bytes[0, size) could not be
+// read on the way, which ends the work where it was (a fault anywhere else is
+// not caught). The work must leave nothing behind that needs undoing (no lock
+// held, no object with a destructor) while it reads mapped bytes.
+bool run_guarded(void (*work)(void* arg), void* arg, const char* bytes, std::size_t size);
 
 } // namespace orvdex

@@ -283,12 +283,12 @@ void release_window(FileWindow& w) {
     drop_window(w);
 }
 
-bool run_guarded(void (*work)(void*), void* arg, const FileWindow& window) {
+bool run_guarded(void (*work)(void*), void* arg, const char* bytes, std::size_t size) {
     catch_read_faults();
     sigjmp_buf here;
     if (sigsetjmp(here, 1) != 0) return false; // the handler has cleared t_guard
-    t_from = window.bytes;
-    t_size = window.size;
+    t_from = bytes;
+    t_size = size;
     t_guard = &here;
     work(arg);
     t_guard = nullptr;

@@ -447,11 +447,8 @@ bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
         if (w.own == nullptr) return false;
         w.capacity = size;
     }
-    for (std::size_t got = 0; got < size;) {
-        const long n = read_once(fd, w.own + got, size - got, true, from + got);
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
+    std::size_t got = 0;
+    if (!read_full(fd, w.own, size, true, from, got) || got != size) return false;
     w.bytes = w.own;
     w.size = size;
     w.offset = from;
@@ -471,7 +468,7 @@ void release_window(FileWindow& w) {
     w.capacity = 0;
 }
 
-bool run_guarded(void (*work)(void*), void* arg, const FileWindow&) {
+bool run_guarded(void (*work)(void*), void* arg, const char*, std::size_t) {
     work(arg);
     return true;
 }

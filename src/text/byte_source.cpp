@@ -8,22 +8,6 @@
 
 namespace orvdex {
 
-namespace {
-
-// Reads until n bytes or the end, into `got`; false on a read error (errno set).
-bool read_full(int fd, char* to, std::size_t n, bool positioned, std::uint64_t off,
-               std::size_t& got) {
-    got = 0;
-    while (got < n) {
-        const long r = read_once(fd, to + got, n - got, positioned, off + got);
-        if (r <= 0) return r == 0;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-} // namespace
-
 ByteSource::~ByteSource() {
     packed_.reset(); // it reads the descriptor
     if (fd_ >= 0) close_file(fd_);

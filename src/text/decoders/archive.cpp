@@ -92,12 +92,7 @@ struct FileZip {
 bool read_file(void* context, std::uint64_t at, char* to, std::size_t n) {
     const FileZip& z = *static_cast<const FileZip*>(context);
     std::size_t got = 0;
-    while (got < n) {
-        const long r = read_once(z.fd, to + got, n - got, true, z.base + at + got);
-        if (r <= 0) return false;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
+    return read_full(z.fd, to, n, true, z.base + at, got) && got == n;
 }
 
 la_ssize_t read_cb(archive* a, void* data, const void** out) {

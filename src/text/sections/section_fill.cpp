@@ -287,15 +287,6 @@ void fill(void* arg) {
     end_chunk(c, Outcome::lines);
 }
 
-// The bytes a fault may come from, as the guard takes them.
-FileWindow job_window(const SectionBytes& w) {
-    FileWindow window;
-    window.bytes = w.bytes;
-    window.size = w.size;
-    window.offset = w.offset;
-    return window;
-}
-
 } // namespace
 
 void give_memory(Chunk& chunk, char* bytes, ChunkItem* items) {
@@ -317,7 +308,7 @@ FillEnd fill_chunk(const FillSetup& s, const SectionBytes& w, SectionScan& sc, C
     }
     const std::size_t from = sc.pos;
     FillJob job{&s, &w, &sc, &c, false};
-    if (!run_guarded(fill, &job, job_window(w))) {
+    if (!run_guarded(fill, &job, w.bytes, w.size)) {
         // A page could not be read: what this chunk holds is dropped, and the
         // line source reads on from where the chunk began, seeing the file as
         // it is (a chunk before this one means the section's lines were located).
