@@ -134,9 +134,14 @@ bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t& next, std::s
     return true;
 }
 
-// The layout; `files` is then how many regular files it holds, less than 0
-// when an entry is neither a file nor a directory.
-bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, int& files) {
+// What the archive's directory says it holds.
+struct Contents {
+    std::uint64_t files = 0; // regular ones
+    bool other = false;      // an entry that is neither a file nor a directory
+};
+
+// The layout; `held` is then what the archive holds.
+bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Contents& held) {
     // The end record: the last one whose comment runs to the archive's end.
     const std::size_t tail_len = static_cast<std::size_t>(
         total < kEndRecord + kMostComment ? total : kEndRecord + kMostComment);
@@ -187,15 +192,14 @@ bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, int&
     // one another from the archive's first byte up to the directory.
     std::size_t at = 0;
     std::uint64_t next = 0;
-    files = 0;
     for (std::uint64_t i = 0; i < entries; ++i) {
         Record r;
         if (!read_record(dir, at, r)) return fail(why, "a zip directory that is damaged");
         if (r.local != next) return fail(why, "bytes between a zip archive's entries");
         if (!check_entry(b, r, next, why)) return false;
         const Kind kind = kind_of(r);
-        if (kind == Kind::other) files = -1000000;
-        files += kind == Kind::file;
+        held.other |= kind == Kind::other;
+        held.files += kind == Kind::file;
     }
     if (at != dir.size()) return fail(why, "a zip directory that holds more than its records");
     if (next != dir_at) return fail(why, "bytes between a zip archive's entries and its directory");
@@ -205,14 +209,14 @@ bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, int&
 } // namespace
 
 ZipLayout check_zip_layout(const ZipBytes& b, std::uint64_t total, std::string& why) {
-    int files = 0;
-    if (!check_layout(b, total, why, files)) return ZipLayout::damaged;
+    Contents held;
+    if (!check_layout(b, total, why, held)) return ZipLayout::damaged;
     // What it holds, as its directory says, whichever way it is read.
-    if (files < 0)
+    if (held.other)
         why = "a zip archive that holds an entry that is neither a file nor a directory";
-    else if (files == 0)
+    else if (held.files == 0)
         why = "a zip archive that holds no file";
-    else if (files > 1)
+    else if (held.files > 1)
         why = "a zip archive that holds more than one file";
     else
         return ZipLayout::holds;
