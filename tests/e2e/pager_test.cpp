@@ -52,6 +52,14 @@ std::string index_for(int n) {
     return text;
 }
 
+// An INDEX of n files that all have the one description.
+std::string index_all(int n, const std::string& description) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += numbered(i) + "            " + description + "\n";
+    return text;
+}
+
 TEST(Pager, ThresholdsOfBothRules) {
     struct Case {
         std::string name;
@@ -543,10 +551,7 @@ TEST(PagerOnATerminal, AWindowResizedAtAPromptBeforeAMatch) {
     SKIP_EXACT_SCREENS_ON_WINE();
     e2e::TempDir dir;
     const std::string lst = dir.write("lst", listing(20));
-    std::string index;
-    for (int i = 0; i < 20; ++i)
-        index += numbered(i) + "            " + std::string(165, 'd') + "\n";
-    const std::string idx = dir.write("idx", index);
+    const std::string idx = dir.write("idx", index_all(20, std::string(165, 'd')));
     // At 80x24 four matches of five rows fill the page, and the fifth
     // would not fit whole: the prompt comes before it.
     Terminal t(24, 80, {"-xp", "f"}, {"ORVEL_LST=" + lst, "ORVEL_IDX=" + idx}, "");
@@ -576,10 +581,7 @@ TEST(PagerOnATerminal, WideCharactersTakeTwoColumns) {
     std::string wide;
     for (int i = 0; i < 50; ++i)
         wide += "\xe6\x97\xa5";
-    std::string index;
-    for (int i = 0; i < 20; ++i)
-        index += numbered(i) + "            " + wide + "\n";
-    const std::string idx = dir.write("idx", index);
+    const std::string idx = dir.write("idx", index_all(20, wide));
     Terminal t(25, 80, {"-xp", "f"}, {"ORVEL_LST=" + lst, "ORVEL_IDX=" + idx, "LC_ALL=C.UTF-8"},
                "");
     ASSERT_GE(t.pid, 0);
