@@ -1,6 +1,7 @@
 // Reads that fail under the reader: this process's memory read through
 // /proc/self/mem, whose first missing page fails like a bad disk, and the
 // compressed formats of the Linux build read over it.
+#include "platform/system.h"
 #include "support/reader_support.h"
 #include "text/line_source.h"
 
@@ -78,7 +79,7 @@ TEST(TextReader, AReadErrorInMidFileIsAFailure) {
 
 // Text that packs to more than a few pages, whatever their size.
 std::string varied_text() {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = orvdex::page_size();
     std::string text;
     std::uint32_t x = 12345;
     while (text.size() < 100 * page) {
