@@ -267,6 +267,32 @@ TEST(Compressed, ACopyThatStartsWithASkippableFrameIsZstd) {
     }
 }
 
+// A frame whose header states 4 bytes and whose one block, its last, is
+// empty, followed by the check of no bytes: libzstd refuses it whole but not
+// fed in pieces, as a pipe feeds it.
+TEST(Compressed, AZstdFrameShortOfItsStatedSizeIsDamagedBothWays) {
+    if (!e2e::reads_kind("zst")) return;
+    e2e::TempDir dir;
+    const std::string short_frame("\x28\xb5\x2f\xfd\x24\x04\x01\x00\x00\x99\xe9\xd8\x51", 13);
+    const e2e::Result text = e2e::run_with({"-s", "edit"}, e2e::fixture("basic.lst"));
+    ASSERT_EQ(text.status, 4);
+    const std::string message =
+        ": compressed data damaged or cut short (Data corruption detected)\n";
+    const std::vector<std::pair<std::string, std::string>> copies = {
+        {"alone", short_frame},
+        {"after a whole frame", e2e::read_file(packed("basic.lst.zst")) + short_frame}};
+    for (const auto& [what, bytes] : copies) {
+        const std::string path = dir.write("short.zst", bytes);
+        const e2e::Result got = e2e::run_with({"-s", "edit"}, path);
+        expect_failure(got, text, path, what, true);
+        EXPECT_TRUE(got.err.ends_with(message)) << what << ": " << got.err;
+        if (!pipe_applies()) continue;
+        const e2e::Result piped = through_pipe({"-s", "edit"}, bytes);
+        expect_failure(piped, text, "/dev/stdin", what + ", through a pipe", true);
+        EXPECT_TRUE(piped.err.ends_with(message)) << what << ": " << piped.err;
+    }
+}
+
 TEST(Compressed, ExactMessages) {
     struct Case {
         std::string file, out, err;

@@ -1,15 +1,50 @@
 // zstd, through libzstd; frames one after another read as one text.
 #include "text/decoders/decoder.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 namespace orvdex {
 
 namespace {
 
+// The longest frame header the format has: magic, descriptor, window,
+// dictionary id and content size.
+constexpr std::size_t kFrameHeaderMax = 18;
+
+// Fed a frame in pieces, libzstd lets a frame whose last block is empty end
+// short of the content size its header states; whole, it refuses it. So each
+// frame's stated size is checked here, against what it gave, whichever way
+// the bytes come.
+struct FrameSize {
+    unsigned char head[kFrameHeaderMax];
+    std::size_t head_len = 0;
+    unsigned long long stated = ZSTD_CONTENTSIZE_ERROR; // not known yet
+    std::uint64_t given = 0;
+
+    // `taken` bytes of the frame were decoded into `made` bytes.
+    void saw(const char* taken, std::size_t n, std::size_t made) {
+        given += made;
+        if (stated != ZSTD_CONTENTSIZE_ERROR || head_len == kFrameHeaderMax) return;
+        const std::size_t k = std::min(n, kFrameHeaderMax - head_len);
+        std::memcpy(head + head_len, taken, k);
+        head_len += k;
+        // An error until the whole header is in; a skippable frame states 0.
+        stated = ZSTD_getFrameContentSize(head, head_len);
+    }
+    bool kept() const {
+        return stated == ZSTD_CONTENTSIZE_ERROR || stated == ZSTD_CONTENTSIZE_UNKNOWN ||
+               stated == given;
+    }
+};
+
 struct ZstdState {
     ZSTD_DStream* zs = nullptr;
     bool frame_done = false; // the last frame begun has ended
+    FrameSize frame;
 };
 
 bool zstd_open(Decoding& d, void*& state) {
@@ -35,15 +70,22 @@ std::size_t zstd_read(Decoding& d, void* state, char* to, std::size_t n) {
             d.finish();
             return 0;
         }
+        if (s.frame_done) s.frame = FrameSize{};
         ZSTD_inBuffer inb{in.data(), in.left(), 0};
         ZSTD_outBuffer out{to, n, 0};
         const std::size_t r = ZSTD_decompressStream(s.zs, &out, &inb);
+        s.frame.saw(in.data(), inb.pos, out.pos);
         in.take(in.left() - inb.pos);
         if (ZSTD_isError(r)) {
             d.fail_damaged(ZSTD_getErrorName(r));
             return out.pos;
         }
+        // libzstd stops at a frame's end, so one call never spans two frames.
         s.frame_done = r == 0;
+        if (s.frame_done && !s.frame.kept()) {
+            d.fail_damaged(ZSTD_getErrorString(ZSTD_error_corruption_detected));
+            return out.pos;
+        }
         if (out.pos > 0) return out.pos;
         if (in.at_end() && !s.frame_done) {
             d.fail_damaged("the zstd data ends early");
