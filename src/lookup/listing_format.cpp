@@ -55,10 +55,10 @@ bool size_ran_on(std::string_view text, std::size_t push) {
 } // namespace
 
 std::size_t push_of(std::string_view text) {
-    // A size that ran on fills column 31, a blank on every line that fits.
-    if (text.size() <= kDateColumn + kDateWidth || !is_digit(text[kDateColumn - 1]) ||
-        is_date(text.data() + kDateColumn))
-        return 0;
+    // A line that fits has its date's month, a letter, at column 32; a pushed
+    // one has its size there, or the blanks before a short one.
+    if (text.size() <= kDateColumn + kDateWidth) return 0;
+    if (const char c = text[kDateColumn]; c != ' ' && !is_digit(c)) return 0;
     for (std::size_t push = 1; push <= kMostPush; ++push) {
         const std::size_t at = kDateColumn + push, after = at + kDateWidth;
         if (text.size() < after) break;

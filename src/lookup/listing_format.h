@@ -43,14 +43,15 @@ inline constexpr std::size_t kDateWidth = 12;
 inline constexpr std::size_t kNameColumn = 45;    // the name, after the first header
 inline constexpr std::size_t kTopNameColumn = 47; // in the top section, before it
 
-// A size wider than its 7 columns pushes the date and the name right. Where
-// columns 32 to 43 hold no date ("Mmm dd  yyyy" or "Mmm dd hh:mm", English
-// months), but one stands `push` columns further right (1 to kMostPush),
-// followed by a blank or the line's end, and columns 24 to 30 + push hold a
-// number alone (blanks, then digits) followed by a blank, the line is read
-// as pushed: its name starts push columns later, and its size and date field
-// runs from column 24 to the date's end. Any other line is read at the
-// fixed columns.
+// A size wider than its 7 columns pushes the date and the name right, and so
+// does a short size right-aligned under a wide one, as `ls -l` aligns a
+// directory's sizes. Where columns 32 to 43 hold no date ("Mmm dd  yyyy" or
+// "Mmm dd hh:mm", English months), but one stands `push` columns further
+// right (1 to kMostPush), followed by a blank or the line's end, and columns
+// 24 to 30 + push hold a number alone (blanks, then digits) followed by a
+// blank, the line is read as pushed: its name starts push columns later, and
+// its size and date field runs from column 24 to the date's end. Any other
+// line is read at the fixed columns.
 inline constexpr std::size_t kMostPush = 16;
 std::size_t push_of(std::string_view text);
 

@@ -275,3 +275,83 @@ TEST(FileSearch, ASizeWiderThanItsColumnsPushesTheDateAndTheName) {
 }
 
 } // namespace
+
+namespace {
+
+// A size right-aligned in `width` columns from column 24, as `ls -l` aligns
+// a directory's sizes to its widest; a width of 7 fits the columns.
+std::string aligned(const std::string& size, std::size_t width, const std::string& name,
+                    bool top = false, const std::string& date = "Jan  4  2018") {
+    return "-rw-r--r--   1 orvel    " + std::string(width - size.size(), ' ') + size + " " + date +
+           (top ? "   " : " ") + name;
+}
+std::string aligned_field(const std::string& size, std::size_t width,
+                          const std::string& date = "Jan  4  2018") {
+    return std::string(width - size.size(), ' ') + size + " " + date;
+}
+
+// Short sizes under a wide one stand where the wide one pushed the date and
+// the name, whatever column 31 holds: sizes of 1 and 2 digits under 8, 9 and
+// 10 (under 8 the short size reaches column 31, as it always did), in the top
+// section and in sections, in a small listing and after a megabyte of other
+// directories, which is read in sections; with -s, -x and the listing's notice.
+TEST(FileSearch, ShortSizesUnderAWideOneStandWhereItPushedThem) {
+    std::string cases, index = "Date:           Sat Jan  2 20:00:00 UTC 2027\n", results,
+                       short_form;
+    int count = 0;
+    // The top section: the listing's own entry, with a short size, gives its pushed date.
+    cases += aligned("1234567890", 10, "big.iso", true) + "\n" +
+             aligned("55", 10, "_dir.lst", true, "Dec 21 04:01") + "\n" +
+             aligned("7", 10, "README.top", true) + "\n";
+    index += "README.top      the top's\n";
+    results += hit("", "README.top", aligned_field("7", 10)) + "the top's\n\n";
+    short_form += ". README.top ";
+    ++count;
+    for (const std::size_t width : {8, 9, 10}) {
+        for (const std::string size : {"5", "42"}) {
+            const std::string dir = "w" + std::to_string(width) + "s" + size;
+            const std::string name = "README." + dir;
+            cases += "./";
+            cases += dir + ":\n" + aligned(std::string(width, '9'), width, "huge.iso") + "\n" +
+                     aligned(size, width, name) + "\n\n";
+            index += name + " of " + dir + "\n";
+            results += hit(dir + "/", name, aligned_field(size, width)) + "of " + dir + "\n\n";
+            short_form += dir + " " + name + " ";
+            ++count;
+        }
+    }
+    std::string filler;
+    for (int d = 0; filler.size() < (std::size_t{3} << 19); ++d) {
+        filler += "./filler/" + std::to_string(d) + ":\n";
+        for (int i = 0; i < 12; ++i)
+            filler += entry("other" + std::to_string(i) + ".dat") + "\n";
+        filler += "\n";
+    }
+    e2e::TempDir dir;
+    const std::string idx = dir.write("idx", index);
+    const std::string notice = "\n_dir.lst date\tDec 21 04:01\n";
+    for (const bool large : {false, true}) {
+        // The top section stays first; the filler goes after it.
+        const std::size_t top_end = cases.find("./");
+        const std::string lst = dir.write(
+            large ? "large" : "small",
+            large ? cases.substr(0, top_end) + filler + cases.substr(top_end) : cases);
+        const std::string where = large ? "large" : "small";
+        std::string plain;
+        for (std::size_t at = 0; at < results.size();) { // the results without descriptions
+            const std::size_t end = results.find('\n', at);
+            plain += results.substr(at, end + 1 - at);
+            at = results.find("\n\n", end) + 2;
+        }
+        EXPECT_EQ(e2e::run_with({"README"}, lst), (e2e::Result{plain, notice, count})) << where;
+        EXPECT_EQ(e2e::run_with({"-s", "README"}, lst),
+                  (e2e::Result{short_form + "\n", notice, count}))
+            << where;
+        EXPECT_EQ(e2e::run_with({"-x", "README"}, lst, idx),
+                  (e2e::Result{results, notice + "INDEX date\tSat Jan  2 20:00:00 UTC 2027\n\n",
+                               count}))
+            << where;
+    }
+}
+
+} // namespace

@@ -49,14 +49,17 @@ struct Maker {
         return n;
     }
 
-    // Now and then a size of 8 to 10 digits, which pushes the date and the
-    // name right, and a date in another form, which does not.
+    // Now and then a size of 8 to 10 digits, or a short one right-aligned
+    // under such a size, which push the date and the name right, and a date
+    // in another form, which does not.
     std::string entry(const std::string& n, bool top) {
         std::string line = "-rw-r--r--   1 orvel       1234 Jan  2  1996";
         if (one_in(15)) {
-            const std::string size = std::string(8 + below(3), '7');
-            line =
-                "-rw-r--r--   1 orvel    " + size + (one_in(4) ? " Okt  2  1996" : " Jan  2 10:07");
+            const std::size_t width = 8 + below(3);
+            std::string size(width, '7');
+            if (one_in(2)) std::fill_n(size.begin(), width - 1 - below(2), ' ');
+            const std::string date = one_in(4) ? " Okt  2  1996" : " Jan  2 10:07";
+            line = "-rw-r--r--   1 orvel    " + size + date;
         }
         line += top ? "   " : " ";
         return line + n;
