@@ -333,9 +333,9 @@ TEST(FileSearch, ShortSizesUnderAWideOneStandWhereItPushedThem) {
     for (const bool large : {false, true}) {
         // The top section stays first; the filler goes after it.
         const std::size_t top_end = cases.find("./");
-        const std::string lst = dir.write(
-            large ? "large" : "small",
-            large ? cases.substr(0, top_end) + filler + cases.substr(top_end) : cases);
+        const std::string lst =
+            dir.write(large ? "large" : "small",
+                      large ? cases.substr(0, top_end) + filler + cases.substr(top_end) : cases);
         const std::string where = large ? "large" : "small";
         std::string plain;
         for (std::size_t at = 0; at < results.size();) { // the results without descriptions
@@ -347,9 +347,9 @@ TEST(FileSearch, ShortSizesUnderAWideOneStandWhereItPushedThem) {
         EXPECT_EQ(e2e::run_with({"-s", "README"}, lst),
                   (e2e::Result{short_form + "\n", notice, count}))
             << where;
-        EXPECT_EQ(e2e::run_with({"-x", "README"}, lst, idx),
-                  (e2e::Result{results, notice + "INDEX date\tSat Jan  2 20:00:00 UTC 2027\n\n",
-                               count}))
+        EXPECT_EQ(
+            e2e::run_with({"-x", "README"}, lst, idx),
+            (e2e::Result{results, notice + "INDEX date\tSat Jan  2 20:00:00 UTC 2027\n\n", count}))
             << where;
     }
 }
