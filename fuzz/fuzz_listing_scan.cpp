@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (options.size() > 1) words.push_back(options);
     words.push_back(search);
     if (!fuzz::same_every_way(words, 1 + size % 97)) __builtin_trap();
-    if (!fuzz::same_through_a_pipe(words, data.substr(0, mark))) __builtin_trap();
+    if (!fuzz::same_through_a_pipe(words)) __builtin_trap();
     return 0;
 }

@@ -21,12 +21,10 @@ inline bool same_every_way(const std::vector<std::string>& words, std::size_t se
     return true;
 }
 
-// The same files read as a pipe is, in order: every copy is judged as from
-// the file (a zip may be refused there before any line is written, and
-// through a pipe only at its end; a library may tell a damaged copy's fault
-// otherwise when its bytes come in other pieces), and anything else answers
-// the same.
-inline bool same_through_a_pipe(const std::vector<std::string>& words, std::string_view listing) {
+// The same files read as a pipe is, in order, answer the same: a zip is
+// taken whole and read as the file is; only a stream decoder's library may
+// tell a damaged copy's fault otherwise when its bytes come in other pieces.
+inline bool same_through_a_pipe(const std::vector<std::string>& words) {
     orvdex::ReaderTuning pipe;
     pipe.as_pipe = true;
     const Outcome file = run(words, orvdex::ReaderTuning{});
@@ -34,9 +32,7 @@ inline bool same_through_a_pipe(const std::vector<std::string>& words, std::stri
     const auto damaged = [](const Outcome& o) {
         return o.result < 0 && o.err.find("compressed data damaged") != std::string::npos;
     };
-    if (listing.starts_with("PK") || (damaged(file) && damaged(piped)))
-        return (file.result < 0) == (piped.result < 0);
-    return file == piped;
+    return (damaged(file) && damaged(piped)) || file == piped;
 }
 
 // Splits off the text up to the next newline.

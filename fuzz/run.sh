@@ -41,6 +41,8 @@ done
 cat tests/fixtures/packed/basic.lst.bz2 tests/fixtures/packed/basic.lst.bz2 >"$seeds/two.bz2"
 cat tests/fixtures/packed/basic.lst.zst tests/fixtures/packed/basic.lst.xz >"$seeds/mixed.zst"
 for packed in tests/fixtures/packed/*.{gz,bz2,xz,zst,Z,zip} "$seeds"/two.bz2 "$seeds"/mixed.zst; do
+    # Megabytes of text from a few bytes would slow every run that mutates it.
+    [[ $packed == */large_window.zst ]] && continue
     for opts in "" x d; do
         n=$((n + 1))
         { printf '%s\nedit\n' "$opts"; cat "$packed"; printf '\0INDEX\0'; cat tests/fixtures/basic.idx; } \

@@ -72,6 +72,23 @@ long read_once(int fd, char* to, std::size_t n, bool positioned, std::uint64_t o
 }
 
 bool write_all(int fd, const char* p, std::size_t n) {
+    return write_bytes(fd, p, n);
+}
+
+int private_file() {
+#ifdef MFD_CLOEXEC
+    const int fd = ::memfd_create("orvdex", MFD_CLOEXEC);
+    if (fd >= 0) return fd;
+#endif
+    const char* dir = std::getenv("TMPDIR");
+    std::string path =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/orvdex-XXXXXX";
+    const int made = ::mkostemp(path.data(), O_CLOEXEC);
+    if (made >= 0) ::unlink(path.c_str());
+    return made;
+}
+
+bool write_bytes(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;

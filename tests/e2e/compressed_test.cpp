@@ -1,6 +1,7 @@
 // Compressed copies of the listing and the INDEX: known by their whole header,
 // read as the text they hold; a damaged one is a failure on one line.
 #include "harness.h"
+#include "zip_maker.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,18 @@ TEST(Compressed, AZstdFrameShortOfItsStatedSizeIsDamagedBothWays) {
     }
 }
 
+// What a run on a copy gives from a file, and through a pipe the same, the
+// file's name aside.
+void expect_both_ways(const std::vector<std::string>& args, const std::string& path,
+                      const std::string& bytes, const e2e::Result& want, const std::string& what) {
+    EXPECT_EQ(e2e::run_with(args, path), want) << what;
+    if (!pipe_applies()) return;
+    e2e::Result piped = want;
+    for (std::size_t at; (at = piped.err.find(path)) != std::string::npos;)
+        piped.err.replace(at, path.size(), "/dev/stdin");
+    EXPECT_EQ(through_pipe(args, bytes), piped) << what << ", through a pipe";
+}
+
 TEST(Compressed, ExactMessages) {
     struct Case {
         std::string file, out, err;
@@ -312,6 +325,7 @@ TEST(Compressed, ExactMessages) {
          "orvdex: " + packed("wrong_size.zip") +
              ": compressed data damaged or cut short (a zip entry whose sizes or check its "
              "directory does not give)\n"},
+        // A zip is judged whole before its text is read, whichever way it comes.
         {"two.zip", "",
          "orvdex: " + packed("two.zip") + ": a zip archive that holds more than one file\n"},
         {"dir_only.zip", "",
@@ -327,10 +341,14 @@ TEST(Compressed, ExactMessages) {
     for (const Case& c : cases) {
         const int status = c.out.empty() ? 255 : 4;
         const std::string kind = c.file.substr(c.file.rfind('.') + 1);
-        EXPECT_EQ(e2e::run_with({"-s", c.out.empty() ? "nothing" : "edit"}, packed(c.file)),
-                  as_text_or_refused(kind, packed(c.file),
-                                     {c.out.empty() ? "" : c.out + "\n", c.err, status}))
-            << c.file;
+        const std::string path = packed(c.file);
+        const std::vector<std::string> args = {"-s", c.out.empty() ? "nothing" : "edit"};
+        const e2e::Result want{c.out.empty() ? "" : c.out + "\n", c.err, status};
+        if (!e2e::reads_kind(kind)) {
+            EXPECT_EQ(e2e::run_with(args, path), e2e::refused(path, kind)) << c.file;
+            continue;
+        }
+        expect_both_ways(args, path, e2e::read_file(path), want, c.file);
     }
     // In the INDEX: the lines found before stay written.
     EXPECT_EQ(
@@ -340,30 +358,67 @@ TEST(Compressed, ExactMessages) {
                          (e2e::reads_kind("zip") ? "a zip archive that holds more than one file\n"
                                                  : e2e::refusal("zip") + "\n"),
                      255}));
-    if (!e2e::reads_kind("zip") || !pipe_applies()) return;
-    // Read as a stream, a zip tells the same of what it holds.
-    EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("tree.zip"))),
-              (e2e::Result{edit + "\n", kNotice, 4}));
-    EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("two.zip"))),
-              (e2e::Result{edit,
-                           kNotice + "orvdex: /dev/stdin: a zip archive that holds more "
-                                     "than one file\n",
-                           255}));
-    EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("dir_only.zip"))),
-              (e2e::Result{"", "orvdex: /dev/stdin: a zip archive that holds no file\n", 255}));
-    // A link is one by its directory's record alone, which a stream sees last.
-    EXPECT_EQ(through_pipe({"-s", "edit"}, e2e::read_file(packed("symlink.zip"))),
-              (e2e::Result{"",
-                           "orvdex: /dev/stdin: a zip archive that holds an entry that is "
-                           "neither a file nor a directory\n",
-                           255}));
-    // Read in order, the library finds the wrong size first; its message ends
-    // in a blank, which goes.
-    EXPECT_EQ(through_pipe({"-s", "nothing"}, e2e::read_file(packed("wrong_size.zip"))),
-              (e2e::Result{"",
-                           "orvdex: /dev/stdin: compressed data damaged or cut short (ZIP "
-                           "uncompressed data is wrong size (read 614, expected 615))\n",
-                           255}));
+}
+
+// Zips as tools write them, and damaged ones, read the same from a file and
+// through a pipe: zip's copy of its standard input (a zip64 end record it
+// does not need), Python's written to a stream (a data descriptor), the
+// directory entries of other tools (no "/" at the end of their names), a
+// local header of the longest name and extra field, over a megabyte and a
+// fifth; with a changed byte in each of the places that must agree.
+TEST(Compressed, ZipsAsToolsWriteThemReadTheSameBothWays) {
+    if (!e2e::reads_kind("zip")) return;
+    e2e::TempDir dir;
+    const std::string text = e2e::read_file(e2e::fixture("basic.lst"));
+    const std::string edit = ". editors editors qedit21.zip editors a_very_long_editor_name.zip "
+                             "editors/dos zevo_edit.zip \n";
+    const e2e::Result found{edit, kNotice, 4};
+    std::string padded = text + "\r\n./padding:\r\n";
+    while (padded.size() < (std::size_t{13} << 17))
+        padded += e2e::entry("padding.dat") + "\r\n";
+    e2e::ZipMember longest = e2e::zip_file(std::string(65535, 'n'), padded);
+    longest.local_extra = std::string("\xfe\xca\xfb\xff", 4) + std::string(65531, 'x');
+    const std::string in_stream = e2e::read_file(packed("stream.zip"));
+    const std::string from_stdin = e2e::read_file(packed("stdin.zip"));
+    auto changed = [](std::string bytes, std::size_t at, char to) {
+        bytes[at] = to;
+        return bytes;
+    };
+    const std::size_t end = from_stdin.size() - 22, locator = end - 20;
+    const std::string damage = ": compressed data damaged or cut short (";
+    struct Copy {
+        std::string what, bytes, err; // err: after the file's name, or nothing for the results
+    };
+    const std::vector<Copy> copies = {
+        {"zip's of its standard input", from_stdin, ""},
+        {"Python's to a stream", in_stream, ""},
+        {"a directory by its MS-DOS attribute",
+         e2e::stored_zip({e2e::dos_directory("docs"), e2e::zip_file("_dir.lst", text)}), ""},
+        {"a directory by its Unix mode",
+         e2e::stored_zip({e2e::zip_file("_dir.lst", text), e2e::unix_directory("docs")}), ""},
+        {"the longest name and extra field", e2e::stored_zip({longest}), ""},
+        {"a local header's check that is not zero before a descriptor",
+         changed(in_stream, 14, '\x20'),
+         damage + "a zip entry whose sizes or check its directory does not give)\n"},
+        {"a local header's size that is not its directory's",
+         changed(e2e::stored_zip({e2e::zip_file("_dir.lst", text)}), 18, '\x01'),
+         damage + "a zip entry whose sizes or check its directory does not give)\n"},
+        {"zip64's locator counting two disks", changed(from_stdin, locator + 16, '\x02'),
+         damage + "a zip archive on several disks)\n"},
+        {"an end record's count that is not zip64's",
+         changed(changed(from_stdin, end + 8, '\x02'), end + 10, '\x02'),
+         damage + "a zip archive whose end records disagree)\n"},
+        {"two files beside a directory by its MS-DOS attribute",
+         e2e::stored_zip(
+             {e2e::zip_file("a", text), e2e::dos_directory("docs"), e2e::zip_file("b", text)}),
+         ": a zip archive that holds more than one file\n"},
+    };
+    for (const Copy& c : copies) {
+        const std::string path = dir.write("copy.zip", c.bytes);
+        const e2e::Result want =
+            c.err.empty() ? found : e2e::Result{"", "orvdex: " + path + c.err, 255};
+        expect_both_ways({"-s", "edit"}, path, c.bytes, want, c.what);
+    }
 }
 
 } // namespace

@@ -306,4 +306,46 @@ TEST(HostileInput, AnyLimitOnMemory) {
     }
 }
 
+// Memory that runs out inside a format's library is the same one message:
+// a zstd frame whose window cannot be had, and every kind of copy under any
+// limit, which answers right or runs out. The loader has its own say: it
+// cannot start orvdex at all under the lowest limits, nor load the archive
+// library (with the libraries it brings, some 45 MiB) under the next ones.
+TEST(HostileInput, AnyLimitOnMemoryInsideALibrary) {
+    if (!e2e::runs_bare()) GTEST_SKIP() << "a sanitizer or a wrapper needs the memory itself";
+    if (!e2e::address_space_limits_apply())
+        GTEST_SKIP()
+            << "this system takes a limit on the address space and keeps none (an emulator)";
+    const e2e::Result out_of_memory{"", "orvdex: out of memory\n", 255};
+    e2e::Invocation inv;
+    inv.args = {"-s", "nothing"};
+    if (e2e::reads_kind("zst")) {
+        inv.env = {{"ORVEL_LST", e2e::fixture("packed/large_window.zst")}};
+        ASSERT_EQ(e2e::run(inv), (e2e::Result{"", "nothing not found\n", 0}));
+        inv.memory_kib = 10000;
+        EXPECT_EQ(e2e::run(inv), out_of_memory);
+    }
+    inv.args = {"-s", "edit"};
+    for (const std::string kind : {"gz", "bz2", "xz", "zst", "Z", "zip"}) {
+        if (!e2e::reads_kind(kind)) continue;
+        inv.env = {{"ORVEL_LST", e2e::fixture("packed/basic.lst." + kind)}};
+        inv.memory_kib = 0;
+        const e2e::Result want = e2e::run(inv);
+        ASSERT_EQ(want.status, 4) << kind;
+        for (long kib = 3072; kib <= 65536; kib += 256) {
+            inv.memory_kib = kib;
+            const e2e::Result got = e2e::run(inv);
+            if (got.status == 127 &&
+                got.err.find("error while loading shared libraries") != std::string::npos)
+                continue; // the loader's own failure
+            if (got.status == 255 && got.out.empty() &&
+                got.err.find("which cannot be loaded (") != std::string::npos &&
+                got.err.ends_with(": failed to map segment from shared object)\n"))
+                continue; // and at run time
+            EXPECT_TRUE(got == want || got == out_of_memory)
+                << kib << " KiB, " << kind << ": " << testing::PrintToString(got);
+        }
+    }
+}
+
 } // namespace

@@ -1,87 +1,25 @@
 // zip and compress (.Z), through the archive library, which is loaded only
 // when such a copy is met. A zip must hold one regular file, beside any
-// number of directories.
+// number of directories, and is read from a file, whichever way it comes.
 #include "platform/system.h"
 #include "text/decoders/archive_library.h"
 #include "text/decoders/decoder.h"
 #include "text/decoders/zip_layout.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <vector>
 
 namespace orvdex {
 
 namespace {
 
-// A zip read through a pipe, for the check of its layout at its end: its last
-// bytes, and the pieces of it from before them that the check reads (each
-// entry's local header, and what lies before the next, its descriptor).
-class StreamKeep {
-  public:
-    // The bytes that follow in the stream.
-    void keep(const char* p, std::size_t n);
-    // [at, at + n), still among the last bytes, kept for good.
-    void remember(std::uint64_t at, std::uint64_t n);
-    bool read(std::uint64_t at, char* to, std::size_t n) const;
-    std::uint64_t total() const { return total_; }
-
-  private:
-    static constexpr std::size_t kTail = kMostZipDirectory + (std::size_t{192} << 10);
-    std::unique_ptr<char[]> tail_; // the last kTail bytes, circular
-    std::uint64_t total_ = 0;      // bytes kept so far
-    std::vector<std::pair<std::uint64_t, std::string>> pieces_;
-};
-
-void StreamKeep::keep(const char* p, std::size_t n) {
-    if (!tail_) tail_ = std::make_unique_for_overwrite<char[]>(kTail);
-    for (std::size_t done = 0; done < n;) {
-        const std::size_t at = static_cast<std::size_t>(total_ % kTail);
-        const std::size_t k = std::min(n - done, kTail - at);
-        std::memcpy(tail_.get() + at, p + done, k);
-        done += k;
-        total_ += k;
-    }
-}
-
-void StreamKeep::remember(std::uint64_t at, std::uint64_t n) {
-    if (n > (std::uint64_t{1} << 17)) return;
-    std::string piece(static_cast<std::size_t>(n), '\0');
-    if (read(at, piece.data(), piece.size())) pieces_.emplace_back(at, std::move(piece));
-}
-
-bool StreamKeep::read(std::uint64_t at, char* to, std::size_t n) const {
-    for (const auto& [from, piece] : pieces_) {
-        if (at >= from && at - from <= piece.size() && n <= piece.size() - (at - from)) {
-            std::memcpy(to, piece.data() + (at - from), n);
-            return true;
-        }
-    }
-    const std::uint64_t first = total_ > kTail ? total_ - kTail : 0;
-    if (at < first || at > total_ || n > total_ - at) return false;
-    for (std::size_t done = 0; done < n;) {
-        const std::size_t from = static_cast<std::size_t>((at + done) % kTail);
-        const std::size_t k = std::min(n - done, kTail - from);
-        std::memcpy(to + done, tail_.get() + from, k);
-        done += k;
-    }
-    return true;
-}
-
 struct ArchiveState {
     Decoding* d = nullptr;
     const ArchiveLibrary* lib = nullptr;
     archive* arc = nullptr;
-    bool compress = false;      // .Z; otherwise a zip
-    StreamKeep* kept = nullptr; // a zip through a pipe: what its check reads
-    std::uint64_t data_at = 0;  // there: where the entry in hand's data starts
+    bool compress = false; // .Z; otherwise a zip
+    int whole = -1;        // a zip read through a pipe, taken whole into a file of the run's
 };
-
-bool read_kept(void* context, std::uint64_t at, char* to, std::size_t n) {
-    return static_cast<const StreamKeep*>(context)->read(at, to, n);
-}
 
 // A zip in a file, from `base` on.
 struct FileZip {
@@ -100,8 +38,6 @@ la_ssize_t read_cb(archive* a, void* data, const void** out) {
     PackedInput& in = s.d->in();
     const long got = in.fetch(out);
     if (got < 0) s.lib->set_error(a, in.read_errno(), "%s", std::strerror(in.read_errno()));
-    if (got > 0 && s.kept != nullptr)
-        s.kept->keep(static_cast<const char*>(*out), static_cast<std::size_t>(got));
     return got;
 }
 
@@ -133,6 +69,10 @@ void close_archive(ArchiveState& s) {
 }
 
 void fail_archive(ArchiveState& s) {
+    if (s.lib->error_number(s.arc) == ENOMEM) {
+        s.d->fail_out_of_memory();
+        return;
+    }
     const char* why = s.lib->error_string(s.arc);
     s.d->fail_damaged(why != nullptr && *why != '\0' ? why : "archive library error");
 }
@@ -149,12 +89,9 @@ bool start_archive(ArchiveState& s, std::uint64_t offset) {
     if (s.compress) {
         s.lib->support_filter_compress(s.arc);
         s.lib->support_format_raw(s.arc);
-    } else if (in.positioned()) {
-        // From its directory, so that a zip cut short there is refused
-        // rather than read as far as its first file goes.
-        s.lib->support_format_zip_seekable(s.arc);
     } else {
-        s.lib->support_format_zip_streamable(s.arc);
+        // From its directory, whose entries it gives in the order they stand.
+        s.lib->support_format_zip_seekable(s.arc);
     }
     s.lib->set_callback_data(s.arc, &s);
     s.lib->set_read_callback(s.arc, read_cb);
@@ -164,53 +101,6 @@ bool start_archive(ArchiveState& s, std::uint64_t offset) {
         return false;
     }
     return true;
-}
-
-// Moves to the zip's next regular file, passing over directories: 1 there,
-// 0 after the last entry, -1 failed.
-int next_zip_file(ArchiveState& s) {
-    while (true) {
-        archive_entry* entry = nullptr;
-        const int got = s.lib->next_header(s.arc, &entry);
-        if (s.kept != nullptr && (got == ARCHIVE_OK || got == ARCHIVE_WARN || got == ARCHIVE_EOF)) {
-            // Through a pipe: what lies before this header (the last entry's
-            // descriptor), and the header itself, pass now.
-            const auto header_at = static_cast<std::uint64_t>(s.lib->header_position(s.arc));
-            const std::uint64_t gap = header_at > s.data_at ? header_at - s.data_at : 0;
-            s.kept->remember(header_at - std::min<std::uint64_t>(gap, 24),
-                             std::min<std::uint64_t>(gap, 24));
-            if (got != ARCHIVE_EOF) {
-                s.data_at = static_cast<std::uint64_t>(s.lib->filter_bytes(s.arc, 0));
-                s.kept->remember(header_at, s.data_at - header_at);
-            }
-        }
-        if (got == ARCHIVE_EOF) return 0;
-        if (got != ARCHIVE_OK && got != ARCHIVE_WARN) {
-            fail_archive(s);
-            return -1;
-        }
-        const auto type = s.lib->entry_filetype(entry);
-        if (type == AE_IFREG) return 1;
-        if (type != AE_IFDIR) {
-            s.d->fail_with("a zip archive that holds an entry that is neither a file nor a "
-                           "directory");
-            return -1;
-        }
-    }
-}
-
-// True when no other file follows the one at hand; fails otherwise.
-bool no_other_zip_file(ArchiveState& s) {
-    const int next = next_zip_file(s);
-    if (next > 0) s.d->fail_with("a zip archive that holds more than one file");
-    return next == 0;
-}
-
-// Stands on the zip's one file.
-bool find_the_zip_file(ArchiveState& s) {
-    const int first = next_zip_file(s);
-    if (first == 0) s.d->fail_with("a zip archive that holds no file");
-    return first > 0;
 }
 
 bool open_compress(ArchiveState& s, std::uint64_t offset) {
@@ -242,10 +132,12 @@ bool open_compress(ArchiveState& s, std::uint64_t offset) {
     return true;
 }
 
-// Whether the zip's layout holds, failing the decoding where it does not.
-bool layout_holds(ArchiveState& s, const ZipBytes& bytes, std::uint64_t total) {
+// Whether the zip's layout holds, failing the decoding where it does not;
+// `file` is then the place of its one file among its entries.
+bool layout_holds(ArchiveState& s, const ZipBytes& bytes, std::uint64_t total,
+                  std::uint64_t& file) {
     std::string why;
-    switch (check_zip_layout(bytes, total, why)) {
+    switch (check_zip_layout(bytes, total, why, file)) {
     case ZipLayout::holds: return true;
     case ZipLayout::damaged: s.d->fail_damaged(why); break;
     case ZipLayout::refused: s.d->fail_with(why); break;
@@ -253,37 +145,64 @@ bool layout_holds(ArchiveState& s, const ZipBytes& bytes, std::uint64_t total) {
     return false;
 }
 
-bool open_zip(ArchiveState& s, std::uint64_t offset) {
+// A zip through a pipe is taken whole into a file of the run's own, and from
+// there read as any zip in a file is: judged whole before a byte of it is used.
+bool take_whole(ArchiveState& s) {
     PackedInput& in = s.d->in();
-    if (!in.positioned()) { // through a pipe: its layout is checked at its end
-        s.kept = new (std::nothrow) StreamKeep;
-        if (s.kept == nullptr) {
-            s.d->fail_out_of_memory();
-            return false;
-        }
-        return start_archive(s, offset) && find_the_zip_file(s);
+    s.whole = private_file();
+    if (s.whole < 0) {
+        s.d->fail_with(std::string("a zip read through a pipe is first copied whole, and no "
+                                   "file could be made for it: ") +
+                       std::strerror(errno));
+        return false;
     }
-    // From a file, its layout is checked, and the archive looked through,
-    // before its file is read.
-    FileZip zip{in.fd(), offset};
-    if (!layout_holds(s, ZipBytes{read_file, &zip}, in.size() - offset)) return false;
-    return start_archive(s, offset) && find_the_zip_file(s) && no_other_zip_file(s) &&
-           start_archive(s, offset) && find_the_zip_file(s);
-}
-
-// Through a pipe, at the archive's end: the rest of the stream is read, and
-// the whole checked as a file is.
-bool stream_layout_holds(ArchiveState& s) {
-    PackedInput& in = s.d->in();
     const void* p = nullptr;
     long got;
-    while ((got = in.fetch(&p)) > 0)
-        s.kept->keep(static_cast<const char*>(p), static_cast<std::size_t>(got));
+    std::uint64_t total = 0;
+    while ((got = in.fetch(&p)) > 0) {
+        if (!write_bytes(s.whole, static_cast<const char*>(p), static_cast<std::size_t>(got))) {
+            if (errno == ENOMEM) {
+                s.d->fail_out_of_memory();
+            } else {
+                s.d->fail_with(std::string("a zip read through a pipe is first copied whole, "
+                                           "and its copy could not be written: ") +
+                               std::strerror(errno));
+            }
+            return false;
+        }
+        total += static_cast<std::uint64_t>(got);
+    }
     if (got < 0) {
         s.d->fail_with("");
         return false;
     }
-    return layout_holds(s, ZipBytes{read_kept, s.kept}, s.kept->total());
+    in.read_instead(s.whole, total);
+    return true;
+}
+
+bool open_zip(ArchiveState& s, std::uint64_t offset) {
+    PackedInput& in = s.d->in();
+    if (!in.positioned()) {
+        if (!take_whole(s)) return false;
+        offset = 0;
+    }
+    // Its layout is checked, and what it holds, before its file is read.
+    FileZip zip{in.fd(), offset};
+    std::uint64_t file = 0;
+    if (!layout_holds(s, ZipBytes{read_file, &zip}, in.size() - offset, file)) return false;
+    if (!start_archive(s, offset)) return false;
+    // The library gives the entries in the order they stand: the file is the one there.
+    for (std::uint64_t i = 0; i <= file; ++i) {
+        archive_entry* entry = nullptr;
+        const int got = s.lib->next_header(s.arc, &entry);
+        if (got == ARCHIVE_OK || got == ARCHIVE_WARN) continue;
+        if (got == ARCHIVE_EOF)
+            s.d->fail_damaged("a zip entry that the library does not find");
+        else
+            fail_archive(s);
+        return false;
+    }
+    return true;
 }
 
 bool open_with(Decoding& d, void*& state, bool compress) {
@@ -323,17 +242,14 @@ std::size_t archive_read(Decoding& d, void* state, char* to, std::size_t n) {
         fail_archive(s);
         return 0;
     }
-    // Read as a stream, a zip shows a second file only now, and its layout
-    // only at its end.
-    if (s.compress || d.in().positioned() || (no_other_zip_file(s) && stream_layout_holds(s)))
-        d.finish();
+    d.finish();
     return 0;
 }
 
 void archive_close(void* state) {
     auto* s = static_cast<ArchiveState*>(state);
     if (s->lib != nullptr) close_archive(*s);
-    delete s->kept;
+    if (s->whole >= 0) close_file(s->whole);
     delete s;
 }
 

@@ -40,7 +40,6 @@ Loaded load() {
            find(h, "archive_read_support_filter_compress", a.support_filter_compress) &&
            find(h, "archive_read_support_format_raw", a.support_format_raw) &&
            find(h, "archive_read_support_format_zip_seekable", a.support_format_zip_seekable) &&
-           find(h, "archive_read_support_format_zip_streamable", a.support_format_zip_streamable) &&
            find(h, "archive_read_set_callback_data", a.set_callback_data) &&
            find(h, "archive_read_set_read_callback", a.set_read_callback) &&
            find(h, "archive_read_set_seek_callback", a.set_seek_callback) &&
@@ -50,10 +49,7 @@ Loaded load() {
            find(h, "archive_filter_count", a.filter_count) &&
            find(h, "archive_filter_code", a.filter_code) &&
            find(h, "archive_error_string", a.error_string) &&
-           find(h, "archive_set_error", a.set_error) &&
-           find(h, "archive_entry_filetype", a.entry_filetype) &&
-           find(h, "archive_read_header_position", a.header_position) &&
-           find(h, "archive_filter_bytes", a.filter_bytes);
+           find(h, "archive_errno", a.error_number) && find(h, "archive_set_error", a.set_error);
     if (!l.ok) l.why = intro + "lacks a function orvdex uses";
     // Stays loaded for the rest of the run.
     return l;

@@ -15,7 +15,6 @@ struct ArchiveLibrary {
     decltype(&archive_read_support_filter_compress) support_filter_compress;
     decltype(&archive_read_support_format_raw) support_format_raw;
     decltype(&archive_read_support_format_zip_seekable) support_format_zip_seekable;
-    decltype(&archive_read_support_format_zip_streamable) support_format_zip_streamable;
     decltype(&archive_read_set_callback_data) set_callback_data;
     decltype(&archive_read_set_read_callback) set_read_callback;
     decltype(&archive_read_set_seek_callback) set_seek_callback;
@@ -25,10 +24,8 @@ struct ArchiveLibrary {
     decltype(&archive_filter_count) filter_count;
     decltype(&archive_filter_code) filter_code;
     decltype(&archive_error_string) error_string;
+    decltype(&archive_errno) error_number;
     decltype(&archive_set_error) set_error;
-    decltype(&archive_entry_filetype) entry_filetype;
-    decltype(&archive_read_header_position) header_position;
-    decltype(&archive_filter_bytes) filter_bytes;
 };
 
 // The library, loaded on the first call; null with `why` set when it cannot

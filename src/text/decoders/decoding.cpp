@@ -67,6 +67,14 @@ void PackedInput::restart(std::uint64_t offset) {
     in_len_ = 0;
 }
 
+void PackedInput::read_instead(int fd, std::uint64_t size) {
+    fd_ = fd;
+    positioned_ = true;
+    size_ = size;
+    head_.clear();
+    restart(0);
+}
+
 bool Decoding::fill() {
     if (in_.fill()) return true;
     fail_with("");

@@ -32,6 +32,9 @@ class PackedInput {
 
     // For a zip, read from its directory: reads again from `offset`, or moves there.
     void restart(std::uint64_t offset);
+    // Reads the copy from fd instead (not owned), from its start: the whole
+    // copy of `size` bytes, readable at any offset.
+    void read_instead(int fd, std::uint64_t size);
     void move_to(std::uint64_t offset) { offset_ = offset; }
 
     int fd() const { return fd_; }

@@ -113,9 +113,17 @@ bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t& next, std::s
     const bool zip64 = compressed == UINT32_MAX || size == UINT32_MAX;
     if (zip64 && !zip64_values(std::string_view(name).substr(n), wanted, 2))
         return fail(why, "a zip entry that its directory does not describe");
+    // The local header's own values are the directory's, or zeros where a
+    // descriptor after the data gives them.
+    const bool later = (r.flags & 8u) != 0;
+    auto agrees = [later](std::uint64_t local, std::uint64_t dir) {
+        return local == dir || (later && local == 0);
+    };
+    if (!agrees(crc, r.crc) || !agrees(compressed, r.compressed) || !agrees(size, r.size))
+        return fail(why, "a zip entry whose sizes or check its directory does not give");
     const std::uint64_t data_end = r.local + kLocalHeader + n + m + r.compressed;
     next = data_end;
-    if ((r.flags & 8u) != 0) { // the sizes and CRC come after the data
+    if (later) { // the sizes and CRC come after the data
         char d[24];
         const std::size_t wide = zip64 ? 8 : 4;
         if (!b.read(b.context, data_end, d, 4))
@@ -137,6 +145,7 @@ bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t& next, std::s
 // What the archive's directory says it holds.
 struct Contents {
     std::uint64_t files = 0; // regular ones
+    std::uint64_t file = 0;  // the place of the last of them among the entries
     bool other = false;      // an entry that is neither a file nor a directory
 };
 
@@ -167,19 +176,34 @@ bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Cont
         return fail(why, "a zip archive on several disks");
     std::uint64_t entries = le(end + 10, 2), dir_size = le(end + 12, 4), dir_at = le(end + 16, 4);
     std::uint64_t dir_end = end_at;
-    if (entries == 0xFFFF || dir_size == UINT32_MAX || dir_at == UINT32_MAX) {
-        char loc[kZip64Locator], z[kZip64End];
-        if (end_at < kZip64Locator || !b.read(b.context, end_at - kZip64Locator, loc, sizeof loc) ||
-            !signature(loc, 6, 7))
-            return fail(why, "a zip64 archive without its locator");
+    const bool all_ones = entries == 0xFFFF || dir_size == UINT32_MAX || dir_at == UINT32_MAX;
+    // zip64's end record and its locator stand before the end record wherever
+    // a tool wrote them, needed or not (zip writes them for what it read from
+    // standard input); the directory then ends where that record starts.
+    char loc[kZip64Locator];
+    const bool located = end_at >= kZip64Locator &&
+                         b.read(b.context, end_at - kZip64Locator, loc, sizeof loc) &&
+                         signature(loc, 6, 7);
+    if (!located && all_ones) return fail(why, "a zip64 archive without its locator");
+    if (located) {
+        char z[kZip64End];
         dir_end = le(loc + 8, 8);
-        if (dir_end + kZip64End > end_at - kZip64Locator ||
+        if (dir_end > end_at - kZip64Locator || end_at - kZip64Locator - dir_end < kZip64End ||
             !b.read(b.context, dir_end, z, sizeof z) || !signature(z, 6, 6) ||
-            dir_end + 12 + le(z + 4, 8) != end_at - kZip64Locator)
+            end_at - kZip64Locator - dir_end - 12 != le(z + 4, 8))
             return fail(why, "a zip64 archive whose end record is damaged");
-        entries = le(z + 32, 8);
-        dir_size = le(z + 40, 8);
-        dir_at = le(z + 48, 8);
+        if (le(loc + 4, 4) != 0 || le(loc + 16, 4) > 1 || le(z + 16, 4) != 0 ||
+            le(z + 20, 4) != 0 || le(z + 24, 8) != le(z + 32, 8))
+            return fail(why, "a zip archive on several disks");
+        // The 32-bit record's values, where it has them, are zip64's.
+        const std::uint64_t entries64 = le(z + 32, 8), size64 = le(z + 40, 8), at64 = le(z + 48, 8);
+        if ((entries != 0xFFFF && entries != entries64) ||
+            (dir_size != UINT32_MAX && dir_size != size64) ||
+            (dir_at != UINT32_MAX && dir_at != at64))
+            return fail(why, "a zip archive whose end records disagree");
+        entries = entries64;
+        dir_size = size64;
+        dir_at = at64;
     }
     if (dir_at > dir_end || dir_end - dir_at != dir_size)
         return fail(why, "the zip directory is not where its end record says: bytes, or another "
@@ -199,7 +223,10 @@ bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Cont
         if (!check_entry(b, r, next, why)) return false;
         const Kind kind = kind_of(r);
         held.other |= kind == Kind::other;
-        held.files += kind == Kind::file;
+        if (kind == Kind::file) {
+            ++held.files;
+            held.file = i;
+        }
     }
     if (at != dir.size()) return fail(why, "a zip directory that holds more than its records");
     if (next != dir_at) return fail(why, "bytes between a zip archive's entries and its directory");
@@ -208,9 +235,11 @@ bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Cont
 
 } // namespace
 
-ZipLayout check_zip_layout(const ZipBytes& b, std::uint64_t total, std::string& why) {
+ZipLayout check_zip_layout(const ZipBytes& b, std::uint64_t total, std::string& why,
+                           std::uint64_t& file) {
     Contents held;
     if (!check_layout(b, total, why, held)) return ZipLayout::damaged;
+    file = held.file;
     // What it holds, as its directory says, whichever way it is read.
     if (held.other)
         why = "a zip archive that holds an entry that is neither a file nor a directory";

@@ -1,11 +1,11 @@
-// The layout a zip archive must have, whether it is read from a file or
-// through a pipe: its entries one after another from its first byte, each a
-// local header, its data and its data descriptor; then its central directory,
-// whose records agree with the local headers; then its end record (and
-// zip64's), which ends at the archive's last byte. Bytes before it, between
-// its parts or after it, a second archive, a directory cut short or changed:
-// each fails. The check reads the archive's bytes through `read`, and only
-// its headers, its directory and its end.
+// The layout a zip archive must have: its entries one after another from its
+// first byte, each a local header, its data and its data descriptor; then its
+// central directory, whose records agree with the local headers; then zip64's
+// end record and locator, where it has them, and its end record, which ends
+// at the archive's last byte. Bytes before it, between its parts or after it,
+// a second archive, a directory cut short or changed: each fails. The check
+// reads the archive's bytes through `read`, and only its headers, its
+// directory and its end.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +23,12 @@ struct ZipBytes {
 
 // Whether the archive of `total` bytes has the layout: `damaged` when it
 // does not; `refused` when it does but holds other than one file (beside
-// any directories). `why` tells, when not `holds`.
+// any directories). `why` tells, when not `holds`; `file`, when it holds, is
+// the place of its file among its entries, in the order they stand. What an
+// entry is (a file, a directory, or neither) is its directory record's to say.
 enum class ZipLayout { holds, damaged, refused };
-ZipLayout check_zip_layout(const ZipBytes& bytes, std::uint64_t total, std::string& why);
+ZipLayout check_zip_layout(const ZipBytes& bytes, std::uint64_t total, std::string& why,
+                           std::uint64_t& file);
 
 // The most of a directory checked: a larger one (over some 20,000 entries)
 // is refused.

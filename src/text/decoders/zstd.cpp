@@ -77,7 +77,10 @@ std::size_t zstd_read(Decoding& d, void* state, char* to, std::size_t n) {
         s.frame.saw(in.data(), inb.pos, out.pos);
         in.take(in.left() - inb.pos);
         if (ZSTD_isError(r)) {
-            d.fail_damaged(ZSTD_getErrorName(r));
+            if (ZSTD_getErrorCode(r) == ZSTD_error_memory_allocation)
+                d.fail_out_of_memory();
+            else
+                d.fail_damaged(ZSTD_getErrorName(r));
             return out.pos;
         }
         // libzstd stops at a frame's end, so one call never spans two frames.
