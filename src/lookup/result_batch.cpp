@@ -21,32 +21,23 @@ std::size_t get_size(const char* at) {
     return v;
 }
 
-void mark(BatchScratch& scratch, const KeptLine& kept) {
-    scratch.mark = kept;
-    scratch.marked = scratch.mark_new = true;
-}
-
 // A line of the listing on a worker: the scan's rules for one line, for the
 // lines after a header in the same section.
-Take take_listing_line(const ListingBatch& b, BatchScratch& scratch, const TextLine& line,
-                       char* out, std::size_t room, std::size_t& used) {
+Taken take_listing_line(const ListingBatch& b, const KeptLine* mark, const TextLine& line,
+                        char* out, std::size_t room) {
     const LineClass cls = classify_line(line.text, line.has_newline);
-    if (cls == LineClass::total || cls == LineClass::blank) return Take::taken;
-    if (cls == LineClass::header) {
-        const std::size_t stop = line.text.find(kHeaderStop);
-        mark(scratch, KeptLine{line.text, stop == kNowhere ? line.text.size() : stop});
-    }
-    if (line.hint.has_literal) return Take::hand_out; // its date goes to standard error
-    if (cls == LineClass::header) return Take::taken;
+    if (cls == LineClass::total || cls == LineClass::blank) return {Take::taken};
+    if (line.hint.has_literal) return {Take::hand_out}; // its date goes to standard error
+    if (cls == LineClass::header) return {Take::taken}; // the reader marks it
     // The directory of a line before the section's first header is not known here.
-    if (!scratch.marked) return Take::hand_out;
+    if (mark == nullptr) return {Take::hand_out};
     Entry entry;
-    if (!entry_holds_word(line, false, b.word, entry)) return Take::taken;
-    const std::string_view dir = header_path(scratch.mark);
+    if (!entry_holds_word(line, false, b.word, entry)) return {Take::taken};
+    const std::string_view dir = header_path(*mark);
     CountSink count;
     form_result(count, b.style, false, dir, entry);
     const std::size_t n = count.n + (b.describe ? kFrameHead + entry.name.size() : 0);
-    if (n > room) return Take::no_room;
+    if (n > room) return {Take::no_room};
     BlockSink block{out};
     if (b.describe) {
         put_size(out, entry.name.size());
@@ -55,25 +46,21 @@ Take take_listing_line(const ListingBatch& b, BatchScratch& scratch, const TextL
         block.text(entry.name);
     }
     form_result(block, b.style, false, dir, entry);
-    used = n;
-    ++scratch.count;
-    return Take::taken;
+    return {Take::taken, n, 1};
 }
 
 // No state: the lines alone say what is done with them.
 struct IndexLineBatch {};
 
 // An INDEX line under -o: copied when it holds the word.
-Take take_index_line(const IndexLineBatch&, BatchScratch& scratch, const TextLine& line, char* out,
-                     std::size_t room, std::size_t& used) {
-    if (line.hint.needle_at == kNowhere) return Take::taken;
+Taken take_index_line(const IndexLineBatch&, const KeptLine*, const TextLine& line, char* out,
+                      std::size_t room) {
+    if (line.hint.needle_at == kNowhere) return {Take::taken};
     const std::size_t n = line.text.size() + 1;
-    if (n > room) return Take::no_room;
+    if (n > room) return {Take::no_room};
     if (!line.text.empty()) std::memcpy(out, line.text.data(), line.text.size());
     out[n - 1] = '\n';
-    used = n;
-    ++scratch.count;
-    return Take::taken;
+    return {Take::taken, n, 1};
 }
 
 } // namespace

@@ -46,6 +46,11 @@ std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z) {
     return len;
 }
 
+bool is_plain_line(const char* s, std::size_t n) {
+    return std::memchr(s, '\n', n) == nullptr && std::memchr(s, '\r', n) == nullptr &&
+           std::memchr(s, kCtrlZ, n) == nullptr;
+}
+
 bool has_stray_cr(const char* s, std::size_t n) {
     return n > 1 && std::memchr(s, '\r', n - 1) != nullptr;
 }

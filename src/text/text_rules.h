@@ -26,6 +26,10 @@ std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z);
 // end stays, as it may stand before that newline.
 std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z);
 
+// Whether s[0, n) holds none of the bytes the rules change or that end a
+// line: no newline, carriage return or Ctrl-Z.
+bool is_plain_line(const char* s, std::size_t n);
+
 // Whether the raw line s[0, n) (no Ctrl-Z in it) has a carriage return
 // anywhere but at its end, where it stands before the newline.
 bool has_stray_cr(const char* s, std::size_t n);

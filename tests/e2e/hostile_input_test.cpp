@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <iterator>
 #include <random>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -345,6 +351,79 @@ TEST(HostileInput, AnyLimitOnMemoryInsideALibrary) {
             EXPECT_TRUE(got == want || got == out_of_memory)
                 << kib << " KiB, " << kind << ": " << testing::PrintToString(got);
         }
+    }
+}
+
+// A listing and an INDEX rewritten in place, again and again, by another
+// program while runs read them (the same bytes, but "lib" written "LIB"):
+// every result a run prints holds the word, in the default form, with -s and
+// with -o, for files read in sections by the reader alone (5 MiB) and by
+// workers (40 MiB).
+TEST(HostileInput, FilesRewrittenUnderTheRunGiveOnlyResultsThatHoldTheWord) {
+    // A result's name: the first word of a default-form line, every second
+    // word of the short form, and any -o line whole.
+    auto bad_results = [](const std::string& mode, const std::string& out) {
+        std::vector<std::string> names;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            const std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+            if (mode == "-o")
+                names.push_back(line);
+            else if (mode == "-s")
+                for (std::size_t i = 1; i < w.size(); i += 2)
+                    names.push_back(w[i]);
+            else if (!w.empty())
+                names.push_back(w[0]);
+        }
+        return std::count_if(names.begin(), names.end(), [](const std::string& n) {
+            return n.find("lib") == std::string::npos;
+        });
+    };
+    auto upper = [](std::string s) {
+        for (std::size_t at = 0; (at = s.find("lib", at)) != std::string::npos; at += 3)
+            s.replace(at, 3, "LIB");
+        return s;
+    };
+    for (const std::size_t mib : {5, 40}) {
+        std::string lst, idx;
+        for (int i = 0; lst.size() < (mib << 20); ++i) {
+            if (i % 13 == 0) lst += "./d" + std::to_string(i % 97) + ":\n";
+            const std::string name = "lib" + std::to_string(1000000 + i) + ".a";
+            lst += e2e::entry(name) + "\n";
+            idx += name + "    about " + name + "\n";
+        }
+        const std::string versions[2][2] = {{lst, upper(lst)}, {idx, upper(idx)}};
+        e2e::TempDir dir;
+        const std::string paths[2] = {dir.write("lst", lst), dir.write("idx", idx)};
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) { // rewrites both files, a mebibyte at a time, until it is stopped
+            const int fds[2] = {open(paths[0].c_str(), O_WRONLY), open(paths[1].c_str(), O_WRONLY)};
+            const std::size_t step = std::size_t{1} << 20;
+            for (std::size_t round = 1;; ++round) {
+                for (int f = 0; f < 2; ++f) {
+                    const std::string& v = versions[f][round % 2];
+                    for (std::size_t at = 0; at < v.size(); at += step)
+                        if (pwrite(fds[f], v.data() + at, std::min(step, v.size() - at),
+                                   static_cast<off_t>(at)) < 0)
+                            _exit(1);
+                }
+            }
+        }
+        for (const std::string mode : {"", "-s", "-o"}) {
+            std::vector<std::string> args = {"lib"};
+            if (!mode.empty()) args.insert(args.begin(), mode);
+            for (int run = 0; run < 12; ++run) {
+                e2e::Invocation inv;
+                inv.args = args;
+                inv.env = {{"ORVEL_LST", paths[0]}, {"ORVEL_IDX", paths[1]}};
+                EXPECT_EQ(bad_results(mode, e2e::run(inv).out), 0)
+                    << mode << " on " << mib << " MiB, run " << run;
+            }
+        }
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
     }
 }
 

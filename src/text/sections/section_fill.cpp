@@ -46,53 +46,32 @@ void add_kept(Chunk& c, const KeptLine& kept) {
 
 // The items the open batch becomes when it closes: the batch, and its mark.
 std::size_t closing_items(const SectionScan& sc) {
-    return sc.batch_open ? 1 + (sc.scratch.mark_new ? 1 : 0) : 0;
+    return sc.batch_open ? 1 + (sc.mark_new ? 1 : 0) : 0;
 }
 
 // The bytes the open batch's mark will take when it closes.
 std::size_t pending_mark(const SectionScan& sc) {
-    return sc.batch_open && sc.scratch.mark_new ? sc.scratch.mark.text.size() : 0;
+    return sc.batch_open && sc.mark_new ? sc.mark.text.size() : 0;
+}
+
+void open_batch(const Chunk& c, SectionScan& sc) {
+    if (sc.batch_open) return;
+    sc.batch_open = true;
+    sc.batch_from = c.used;
 }
 
 // The open batch becomes an item, then its mark a kept line.
 void close_batch(Chunk& c, SectionScan& sc) {
     if (!sc.batch_open) return;
-    add_item(c, ItemKind::batch, sc.batch_from, c.used - sc.batch_from).count = sc.scratch.count;
-    if (sc.scratch.mark_new) add_kept(c, sc.scratch.mark);
-    sc.scratch.count = 0;
-    sc.scratch.mark_new = false;
+    add_item(c, ItemKind::batch, sc.batch_from, c.used - sc.batch_from).count = sc.results;
+    if (sc.mark_new) add_kept(c, sc.mark);
+    sc.results = 0;
+    sc.mark_new = false;
     sc.batch_open = false;
 }
 
 bool chunk_empty(const Chunk& c, const SectionScan& sc) {
     return c.count == 0 && c.used == 0 && !sc.batch_open;
-}
-
-// The batcher's turn at an item; true when it took it, and it fitted. `out`
-// false: it did not fit. A batcher that has it handed out may have changed
-// its scratch all the same (a line it hands out may still have set its mark).
-bool offer(const FillSetup& s, SectionScan& sc, Chunk& c, const TextLine& line, bool& out) {
-    out = true;
-    if (s.batcher == nullptr) return false;
-    const std::size_t room = s.chunk_bytes - c.used;
-    std::size_t used = 0;
-    const Take t =
-        s.batcher->take(s.batcher->context, sc.scratch, line, c.bytes + c.used, room, used);
-    if (t == Take::hand_out) return false;
-    if (t == Take::taken) {
-        const std::size_t mark = sc.scratch.mark_new ? sc.scratch.mark.text.size() : 0;
-        const std::size_t items = c.count + 1 + (sc.scratch.mark_new ? 1 : 0);
-        if (used <= room && mark <= room - used && items <= s.chunk_items) {
-            if (!sc.batch_open) {
-                sc.batch_open = true;
-                sc.batch_from = c.used;
-            }
-            c.used += used;
-            return true;
-        }
-    }
-    out = false;
-    return false;
 }
 
 // Room for one more item of `bytes` bytes after the open batch closes.
@@ -101,30 +80,56 @@ bool room_for(const FillSetup& s, const SectionScan& sc, const Chunk& c, std::si
            pending_mark(sc) + bytes <= s.chunk_bytes - c.used;
 }
 
-// The kept line k[0, n) of the section's bytes: with a batcher, its mark,
-// which comes out when its batch closes; without one, an item. False, with
-// nothing changed, when the chunk has no room.
-bool place_kept(const FillSetup& s, SectionScan& sc, Chunk& c, const char* k, std::size_t n) {
-    KeptLine kept{std::string_view(k, n), kNowhere};
-    if (s.filter.keep_stop != '\0') {
-        const void* stop = std::memchr(k, s.filter.keep_stop, n);
-        kept.stop_at =
-            stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - k) : n;
-    }
+// The end of the chunk's room, where a line is copied to be looked at.
+char* far_end(const FillSetup& s, Chunk& c, std::size_t n) {
+    return c.bytes + s.chunk_bytes - n;
+}
+
+std::size_t stop_in(const LineFilter& f, const char* k, std::size_t n) {
+    if (f.keep_stop == '\0') return kNowhere;
+    const void* stop = std::memchr(k, f.keep_stop, n);
+    return stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - k) : n;
+}
+
+// The mark becomes k[0, n), a copy already taken from the section's bytes.
+void set_mark(const FillSetup& s, SectionScan& sc, const char* k, std::size_t n) {
+    if (n != 0) std::memmove(sc.mark_room, k, n);
+    sc.mark = KeptLine{std::string_view(sc.mark_room, n), stop_in(s.filter, sc.mark_room, n)};
+    sc.marked = sc.mark_new = true;
+}
+
+enum class Place { placed, no_room, changed };
+
+// Whether a kept line's copy is still one: the file may have changed under
+// the bytes it was found in since.
+bool still_kept(const LineFilter& f, const char* k, std::size_t n) {
+    return std::string_view(k, n).starts_with(f.keep_prefix) && is_plain_line(k, n);
+}
+
+// The kept line k[0, n) of the section's bytes, copied: with a batcher, the
+// mark, which comes out when its batch closes; without one, an item. No room:
+// nothing changed.
+Place place_kept(const FillSetup& s, SectionScan& sc, Chunk& c, const char* k, std::size_t n) {
     if (s.batcher != nullptr) {
         // The batch and the mark, this one in place of any before it.
-        if (n > s.chunk_bytes - c.used || c.count + 2 > s.chunk_items) return false;
-        sc.scratch.mark = kept;
-        sc.scratch.marked = sc.scratch.mark_new = true;
-        if (!sc.batch_open) {
-            sc.batch_open = true;
-            sc.batch_from = c.used;
-        }
-        return true;
+        if (n > s.chunk_bytes - c.used || c.count + 2 > s.chunk_items) return Place::no_room;
+        char* copy = far_end(s, c, n);
+        if (n != 0) std::memcpy(copy, k, n);
+        if (!still_kept(s.filter, copy, n)) return Place::changed;
+        set_mark(s, sc, copy, n);
+        open_batch(c, sc);
+        return Place::placed;
     }
-    if (!room_for(s, sc, c, n)) return false;
-    add_kept(c, kept);
-    return true;
+    if (!room_for(s, sc, c, n)) return Place::no_room;
+    char* copy = c.bytes + c.used;
+    if (n != 0) std::memcpy(copy, k, n);
+    if (!still_kept(s.filter, copy, n)) return Place::changed;
+    add_item(c, ItemKind::kept, c.used, n).stop_at = [&] {
+        const std::size_t stop = stop_in(s.filter, copy, n);
+        return stop == kNowhere ? kNoPlace : u32(stop);
+    }();
+    c.used += n;
+    return Place::placed;
 }
 
 LineHint hint_of(const LineFilter& f, std::string_view text) {
@@ -135,44 +140,69 @@ LineHint hint_of(const LineFilter& f, std::string_view text) {
     return h;
 }
 
-// The candidate line d[ls, le) (le its newline) into the chunk, given to the
-// batcher or copied out cleaned; false, with nothing changed, when it has no room.
-bool place_line(const FillSetup& s, SectionScan& sc, Chunk& c, const char* d, std::size_t ls,
-                std::size_t le) {
-    const char* raw = d + ls;
-    const std::size_t raw_len = le - ls;
-    // A carriage return inside the line: cleaned as it is copied, and never
-    // given to the batcher, which then knows nothing of what came before.
-    if (has_stray_cr(raw, raw_len)) {
-        if (!room_for(s, sc, c, raw_len)) return false;
-        close_batch(c, sc);
-        const std::size_t at = c.used;
-        const std::size_t len = copy_clean(c.bytes + at, raw, raw_len);
-        c.used += len;
-        const LineHint h = hint_of(s.filter, std::string_view(c.bytes + at, len));
-        ChunkItem& it = add_item(c, ItemKind::line, at, len);
-        it.needle_at = h.needle_at == kNowhere ? kNoPlace : u32(h.needle_at);
-        it.has_literal = h.has_literal;
-        // The line may be a header: a mark from before it is no longer the
-        // last, and was seen already (closed above, or handed out as a line).
-        sc.scratch.marked = sc.scratch.mark_new = false;
-        return true;
-    }
-    const std::size_t len = raw_len > 0 && raw[raw_len - 1] == '\r' ? raw_len - 1 : raw_len;
-    const TextLine line{std::string_view(raw, len), true, hint_of(s.filter, {raw, len})};
-    const BatchScratch before = sc.scratch;
-    bool fits;
-    if (offer(s, sc, c, line, fits)) return true;
-    if (!fits || !room_for(s, sc, c, len)) {
-        sc.scratch = before;
-        return false;
-    }
-    close_batch(c, sc);
-    const std::size_t at = copy_in(c, line.text);
-    ChunkItem& it = add_item(c, ItemKind::line, at, len);
+// The copy of a line, at `copy`, becomes a line item.
+void hand_out_line(Chunk& c, const char* copy, const TextLine& line) {
+    const std::size_t at = c.used;
+    if (!line.text.empty()) std::memmove(c.bytes + at, copy, line.text.size());
+    c.used += line.text.size();
+    ChunkItem& it = add_item(c, ItemKind::line, at, line.text.size());
     it.needle_at = line.hint.needle_at == kNowhere ? kNoPlace : u32(line.hint.needle_at);
     it.has_literal = line.hint.has_literal;
-    return true;
+}
+
+// The candidate line d[ls, le) (le its newline), copied to the far end of the
+// chunk's room and looked at there: given to the batcher, or handed out
+// cleaned. No room: nothing changed.
+Place place_line(const FillSetup& s, SectionScan& sc, Chunk& c, const char* d, std::size_t ls,
+                 std::size_t le) {
+    const std::size_t raw_len = le - ls;
+    const std::size_t free = s.chunk_bytes - c.used;
+    if (raw_len >= free) return Place::no_room;
+    char* const copy = far_end(s, c, raw_len);
+    std::memcpy(copy, d + ls, raw_len);
+    // A newline inside: the file changed since the line was found. A Ctrl-Z
+    // ends the text. Either way the rest is read in order.
+    if (std::memchr(copy, '\n', raw_len) != nullptr || ctrl_z_cut(copy, raw_len) < raw_len)
+        return Place::changed;
+    // A carriage return inside the line: cleaned, and never given to the
+    // batcher, which then knows nothing of what came before.
+    if (has_stray_cr(copy, raw_len)) {
+        if (!room_for(s, sc, c, raw_len)) return Place::no_room;
+        close_batch(c, sc);
+        const std::string_view text(copy, strip_carriage_returns(copy, raw_len));
+        hand_out_line(c, copy, TextLine{text, true, hint_of(s.filter, text)});
+        // The line may be a header: a mark from before it is no longer the
+        // last, and was seen already (closed above, or handed out as a line).
+        sc.marked = sc.mark_new = false;
+        return Place::placed;
+    }
+    const std::size_t len = raw_len > 0 && copy[raw_len - 1] == '\r' ? raw_len - 1 : raw_len;
+    const std::string_view text(copy, len);
+    const TextLine line{text, true, hint_of(s.filter, text)};
+    const bool kept = !s.filter.keep_prefix.empty() && text.starts_with(s.filter.keep_prefix);
+    if (s.batcher != nullptr) {
+        const std::size_t room = free - raw_len;
+        const Taken t = s.batcher->take(s.batcher->context, sc.marked ? &sc.mark : nullptr, line,
+                                        c.bytes + c.used, room);
+        if (t.what == Take::no_room) return Place::no_room;
+        if (t.what == Take::taken) {
+            const bool mark_after = kept || sc.mark_new;
+            const std::size_t mark = kept ? len : mark_after ? sc.mark.text.size() : 0;
+            if (t.bytes > room || mark > room - t.bytes ||
+                c.count + 1 + (mark_after ? 1 : 0) > s.chunk_items)
+                return Place::no_room;
+            open_batch(c, sc);
+            c.used += t.bytes;
+            sc.results += t.results;
+            if (kept) set_mark(s, sc, copy, len);
+            return Place::placed;
+        }
+    }
+    if (!room_for(s, sc, c, raw_len)) return Place::no_room;
+    close_batch(c, sc);
+    hand_out_line(c, copy, line);
+    if (s.batcher != nullptr && kept) set_mark(s, sc, c.bytes + c.used - len, len);
+    return Place::placed;
 }
 
 // Finds the lines the section owns: those that start in it.
@@ -235,31 +265,33 @@ void fill(void* arg) {
     if (!sc.located && !locate(s, *job.w, sc, c)) return;
     c.first_line_off = off_of(sc.first);
     const LineFilter& f = s.filter;
+    // The file changed under the bytes: the rest of the section is read in order.
+    auto read_on_in_order = [&] {
+        close_batch(c, sc);
+        end_chunk(c, Outcome::resume, off_of(sc.pos));
+    };
     for (;;) {
         if (!sc.has_pending) {
             const std::size_t at = find_candidate(d, sc.pos, sc.stop, f);
             if (at == sc.stop) break;
             const std::size_t ls = line_start(d, sc.pos, at);
             const void* nl = std::memchr(d + at, '\n', sc.stop - at);
-            const std::size_t le =
-                nl == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(nl) - d);
-            // The file changed under the bytes, or a Ctrl-Z ends the text:
-            // the rest of the section is read in order.
-            if (nl == nullptr || ctrl_z_cut(d + ls, le - ls) < le - ls) {
-                close_batch(c, sc);
-                return end_chunk(c, Outcome::resume, off_of(sc.pos));
-            }
+            if (nl == nullptr) return read_on_in_order();
             sc.line_at = ls;
-            sc.line_end = le;
+            sc.line_end = static_cast<std::size_t>(static_cast<const char*>(nl) - d);
             sc.pending_kept =
                 last_prefixed_line(d, sc.pos, ls, f.keep_prefix, sc.kept_at, sc.kept_len);
             sc.has_pending = true;
         }
         if (sc.pending_kept) {
-            if (!place_kept(s, sc, c, d + sc.kept_at, sc.kept_len)) break;
+            const Place p = place_kept(s, sc, c, d + sc.kept_at, sc.kept_len);
+            if (p == Place::no_room) break;
+            if (p == Place::changed) return read_on_in_order();
             sc.pending_kept = false;
         }
-        if (!place_line(s, sc, c, d, sc.line_at, sc.line_end)) break;
+        const Place p = place_line(s, sc, c, d, sc.line_at, sc.line_end);
+        if (p == Place::no_room) break;
+        if (p == Place::changed) return read_on_in_order();
         sc.has_pending = false;
         sc.pos = sc.line_end + 1;
     }
@@ -271,7 +303,9 @@ void fill(void* arg) {
     }
     std::size_t k = 0, n = 0;
     if (last_prefixed_line(d, sc.pos, sc.stop, f.keep_prefix, k, n)) {
-        if (!place_kept(s, sc, c, d + k, n)) {
+        const Place p = place_kept(s, sc, c, d + k, n);
+        if (p == Place::changed) return read_on_in_order();
+        if (p == Place::no_room) {
             if (chunk_empty(c, sc)) return end_chunk(c, Outcome::resume, off_of(sc.pos));
             close_batch(c, sc);
             job.more = true; // the kept line goes in the next chunk
@@ -294,8 +328,14 @@ void give_memory(Chunk& chunk, char* bytes, ChunkItem* items) {
     chunk.items = items;
 }
 
+void give_memory(SectionScan& scan, char* mark_room) {
+    scan.mark_room = mark_room;
+}
+
 void begin_scan(SectionScan& scan, std::uint64_t k) {
+    char* const mark_room = scan.mark_room;
     scan = SectionScan{};
+    scan.mark_room = mark_room;
     scan.section = k;
 }
 

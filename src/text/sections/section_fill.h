@@ -2,9 +2,11 @@
 // (candidate lines, kept lines, the batcher's batches) copied out of the
 // section's bytes into the chunk's own memory, cleaned where they are copied.
 // A pure function of the bytes: no thread, no mapping, no system call; the
-// section's bytes are only read. Where a section cannot be served so (a line
-// longer than a chunk holds, a Ctrl-Z, a file that changed) its chunk says
-// where the line source must read on in order itself.
+// section's bytes are only read. Each line is copied out before anything is
+// made of it, so that what is tested is what is written, whatever another
+// program writes to a mapped file meanwhile. Where a section cannot be served
+// so (a line longer than a chunk holds, a Ctrl-Z, a file that changed) its
+// chunk says where the line source must read on in order itself.
 #pragma once
 
 #include "text/filter/line_filter.h"
@@ -61,8 +63,10 @@ struct SectionBytes {
 };
 
 // Where one section's reading stands between its chunks; only fill_chunk
-// reads or writes its fields.
+// reads or writes its fields. The mark is the section's last kept line, in
+// memory of the scan's own (given once, chunk_bytes long), for the batcher.
 struct SectionScan {
+    char* mark_room = nullptr;          // stays from one section to the next
     std::uint64_t section = UINT64_MAX; // none
     bool located = false;               // first and stop below are known
     bool whole = true;                  // the section's last line ends inside the bytes
@@ -72,15 +76,20 @@ struct SectionScan {
     std::size_t pos = 0;                // the next line to look at
     std::size_t batch_from = 0;         // in the chunk: where the open batch's bytes start
     bool batch_open = false;
-    BatchScratch scratch;
+    std::uint32_t results = 0; // in the open batch
+    KeptLine mark;             // in mark_room
+    bool marked = false;       // set since the section began
+    bool mark_new = false;     // since the last batch was closed
     // A candidate found that a chunk had no room for, and its kept line.
     bool has_pending = false;
     bool pending_kept = false; // its kept line is still to be placed
     std::size_t line_at = 0, line_end = 0, kept_at = 0, kept_len = 0;
 };
 
-// Gives a chunk its memory: `bytes` of the setup's chunk_bytes, `items` of its chunk_items.
+// Gives a chunk its memory: `bytes` of the setup's chunk_bytes, `items` of its
+// chunk_items; and a scan its mark's, of chunk_bytes.
 void give_memory(Chunk& chunk, char* bytes, ChunkItem* items);
+void give_memory(SectionScan& scan, char* mark_room);
 
 // Starts the scan of section k.
 void begin_scan(SectionScan& scan, std::uint64_t k);
