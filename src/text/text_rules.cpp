@@ -4,6 +4,7 @@
 #include "text/filter/line_filter.h"
 
 #include <cstring>
+#include <string.h>
 
 namespace orvdex {
 
@@ -46,27 +47,12 @@ std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z) {
     return len;
 }
 
-bool is_plain_line(const char* s, std::size_t n) {
-    return std::memchr(s, '\n', n) == nullptr && std::memchr(s, '\r', n) == nullptr &&
-           std::memchr(s, kCtrlZ, n) == nullptr;
+bool copy_line(char* to, const char* s, std::size_t n) {
+    return n == 0 || ::memccpy(to, s, '\n', n) == nullptr;
 }
 
 bool has_stray_cr(const char* s, std::size_t n) {
     return n > 1 && std::memchr(s, '\r', n - 1) != nullptr;
-}
-
-std::size_t copy_clean(char* to, const char* s, std::size_t n) {
-    char* w = to;
-    const char* e = s + n;
-    while (s < e) {
-        const void* cr = std::memchr(s, '\r', static_cast<std::size_t>(e - s));
-        const char* stop = cr != nullptr ? static_cast<const char*>(cr) : e;
-        const std::size_t len = static_cast<std::size_t>(stop - s);
-        if (len != 0) std::memcpy(w, s, len);
-        w += len;
-        s = stop + 1;
-    }
-    return static_cast<std::size_t>(w - to);
 }
 
 bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,

@@ -26,17 +26,14 @@ std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z);
 // end stays, as it may stand before that newline.
 std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z);
 
-// Whether s[0, n) holds none of the bytes the rules change or that end a
-// line: no newline, carriage return or Ctrl-Z.
-bool is_plain_line(const char* s, std::size_t n);
+// Copies the line s[0, n), found in bytes that another program may change
+// meanwhile (a mapped file), to `to`; false when the copy holds a newline and
+// so is no line.
+bool copy_line(char* to, const char* s, std::size_t n);
 
 // Whether the raw line s[0, n) (no Ctrl-Z in it) has a carriage return
 // anywhere but at its end, where it stands before the newline.
 bool has_stray_cr(const char* s, std::size_t n);
-
-// Copies the raw line s[0, n) (no Ctrl-Z in it) to `to`, cleaned; returns
-// the copy's length. The source is only read.
-std::size_t copy_clean(char* to, const char* s, std::size_t n);
 
 // The last line in s[from, to) that starts with the 2-byte `prefix`, as its
 // offset and length without its newline or a carriage return before it; false

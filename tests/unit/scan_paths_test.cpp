@@ -296,6 +296,29 @@ TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
     }
 }
 
+// Every width copies up to the first newline, at every length and place, and
+// writes nothing at or past the end it is given.
+TEST(LineFilter, EveryWidthCopiesALineToItsNewline) {
+    std::mt19937_64 rng(11);
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t n = rng() % 100;
+        std::string s(n + 8, 'x');
+        for (char& c : s)
+            c = "ab\r\x1a "[rng() % 5];
+        if (rng() % 3 != 0 && n != 0) s[rng() % n] = '\n';
+        const std::size_t want = std::min(s.find('\n'), n);
+        for (auto width : machine_widths()) {
+            std::string to(n + 8, '#');
+            const std::size_t got = orvdex::copy_to_newline_at_width(width, to.data(), s.data(), n);
+            const std::string what = std::string("width ") + orvdex::filter_width_name(width) +
+                                     " round " + std::to_string(round);
+            ASSERT_EQ(got, want) << what;
+            ASSERT_EQ(to.substr(0, got), s.substr(0, got)) << what;
+            ASSERT_EQ(to.substr(n), std::string(8, '#')) << what;
+        }
+    }
+}
+
 } // namespace
 
 // Where the system reads a window into memory it keeps, a window must be the

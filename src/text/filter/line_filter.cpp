@@ -20,23 +20,28 @@ std::size_t find_last_prefixed_portable(const char* s, std::size_t from, std::si
     return find_last_prefixed_bytewise(s, from, to, c0, c1);
 }
 
+std::size_t copy_to_newline_portable(char* to, const char* s, std::size_t n) {
+    return copy_to_newline_bytewise(to, s, 0, n);
+}
+
 namespace {
 
 struct Kernels {
     FilterStop (*find_event)(const char*, std::size_t, std::size_t, const LineFilter&);
     std::size_t (*find_last_prefixed)(const char*, std::size_t, std::size_t, char, char);
+    std::size_t (*copy_to_newline)(char*, const char*, std::size_t);
 };
 
 Kernels kernels_of(FilterWidth width) {
     switch (width) {
 #if defined(__x86_64__)
-    case FilterWidth::avx2: return {find_event_avx2, find_last_prefixed_avx2};
-    case FilterWidth::sse2: return {find_event_sse2, find_last_prefixed_sse2};
+    case FilterWidth::avx2: return {find_event_avx2, find_last_prefixed_avx2, copy_to_newline_avx2};
+    case FilterWidth::sse2: return {find_event_sse2, find_last_prefixed_sse2, copy_to_newline_sse2};
 #endif
 #if defined(__aarch64__)
-    case FilterWidth::neon: return {find_event_neon, find_last_prefixed_neon};
+    case FilterWidth::neon: return {find_event_neon, find_last_prefixed_neon, copy_to_newline_neon};
 #endif
-    default: return {find_event_portable, find_last_prefixed_portable};
+    default: return {find_event_portable, find_last_prefixed_portable, copy_to_newline_portable};
     }
 }
 
@@ -146,6 +151,14 @@ std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, con
 std::size_t find_last_prefixed_line(const char* s, std::size_t from, std::size_t to,
                                     std::string_view prefix) {
     return active_kernels().find_last_prefixed(s, from, to, prefix[0], prefix[1]);
+}
+
+std::size_t copy_to_newline(char* to, const char* s, std::size_t n) {
+    return active_kernels().copy_to_newline(to, s, n);
+}
+
+std::size_t copy_to_newline_at_width(FilterWidth width, char* to, const char* s, std::size_t n) {
+    return kernels_of(width).copy_to_newline(to, s, n);
 }
 
 std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,

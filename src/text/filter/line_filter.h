@@ -39,6 +39,13 @@ std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, con
 std::size_t find_last_prefixed_line(const char* s, std::size_t from, std::size_t to,
                                     std::string_view prefix);
 
+// Copies s[0, n) to `to` up to its first newline, which it does not copy:
+// where that stands, or n when there is none. For bytes another program may
+// change meanwhile (a mapped file): the copy holds no newline, whatever they
+// become. May write the bytes after the newline too, but nothing at or past
+// to + n.
+std::size_t copy_to_newline(char* to, const char* s, std::size_t n);
+
 // The vector widths the filter may use, from the least to the most preferred;
 // the most preferred this machine has unless ORVDEX_FORCE_WIDTH (portable,
 // sse2, avx2, neon) names one for the whole run.
@@ -52,10 +59,11 @@ const char* filter_width_name(FilterWidth width);
 // widest is used.
 bool select_filter_width();
 
-// The two searches at one width (tests compare the widths).
+// The searches and the copy at one width (tests compare the widths).
 std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,
                                     std::size_t end, const LineFilter& f);
 std::size_t find_last_prefixed_line_at_width(FilterWidth width, const char* s, std::size_t from,
                                              std::size_t to, std::string_view prefix);
+std::size_t copy_to_newline_at_width(FilterWidth width, char* to, const char* s, std::size_t n);
 
 } // namespace orvdex

@@ -13,6 +13,7 @@ struct Avx2 {
     using Vec = __m256i;
     static constexpr std::size_t width = 32;
     static Vec load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p)); }
+    static void store(char* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*>(p), v); }
     static Vec splat(char c) { return _mm256_set1_epi8(c); }
     static Vec eq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
     static Vec and_(Vec a, Vec b) { return _mm256_and_si256(a, b); }
@@ -31,6 +32,10 @@ FilterStop find_event_avx2(const char* s, std::size_t from, std::size_t end, con
 std::size_t find_last_prefixed_avx2(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1) {
     return find_last_prefixed<Avx2>(s, from, to, c0, c1);
+}
+
+std::size_t copy_to_newline_avx2(char* to, const char* s, std::size_t n) {
+    return copy_to_newline<Avx2>(to, s, n);
 }
 
 } // namespace orvdex

@@ -1,6 +1,6 @@
-// The line filter's algorithm, written once over a vector type V that offers
-// load, splat, eq, and_, or_, andnot, none, mask (a bit a byte, lane i at
-// bit i) and `width`. Each instruction set's
+// The line filter's algorithms, written once over a vector type V that offers
+// load, store, splat, eq, and_, or_, andnot, none, mask (a bit a byte, lane i
+// at bit i) and `width`. Each instruction set's
 // file includes it and instantiates it with its own V, compiled with its own
 // target flags. Everything here sits in an unnamed namespace on purpose: each
 // such file gets its own copy, so that the linker can never pick code built
@@ -132,6 +132,29 @@ std::size_t find_last_prefixed(const char* s, std::size_t from, std::size_t to, 
         k -= V::width;
     }
     return find_last_prefixed_bytewise(s, from, k + 1, c0, c1);
+}
+
+inline std::size_t copy_to_newline_bytewise(char* to, const char* s, std::size_t i, std::size_t n) {
+    for (; i < n; ++i) {
+        const char c = s[i]; // read once: the bytes may change under the copy
+        if (c == '\n') return i;
+        to[i] = c;
+    }
+    return n;
+}
+
+// A vector at a time, each tested for a newline as it is stored: the copy up
+// to the place returned holds no newline, whatever the bytes become meanwhile.
+template <typename V> std::size_t copy_to_newline(char* to, const char* s, std::size_t n) {
+    const auto nl = V::splat('\n');
+    std::size_t i = 0;
+    for (; n - i >= V::width; i += V::width) {
+        const auto v = V::load(s + i);
+        V::store(to + i, v);
+        const auto at = V::eq(v, nl);
+        if (!V::none(at)) return i + static_cast<std::size_t>(__builtin_ctzll(V::mask(at)));
+    }
+    return copy_to_newline_bytewise(to, s, i, n);
 }
 
 } // namespace

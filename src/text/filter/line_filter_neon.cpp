@@ -13,6 +13,7 @@ struct Neon {
     using Vec = uint8x16_t;
     static constexpr std::size_t width = 16;
     static Vec load(const char* p) { return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p)); }
+    static void store(char* p, Vec v) { vst1q_u8(reinterpret_cast<std::uint8_t*>(p), v); }
     static Vec splat(char c) { return vdupq_n_u8(static_cast<std::uint8_t>(c)); }
     static Vec eq(Vec a, Vec b) { return vceqq_u8(a, b); }
     static Vec and_(Vec a, Vec b) { return vandq_u8(a, b); }
@@ -38,6 +39,10 @@ FilterStop find_event_neon(const char* s, std::size_t from, std::size_t end, con
 std::size_t find_last_prefixed_neon(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1) {
     return find_last_prefixed<Neon>(s, from, to, c0, c1);
+}
+
+std::size_t copy_to_newline_neon(char* to, const char* s, std::size_t n) {
+    return copy_to_newline<Neon>(to, s, n);
 }
 
 } // namespace orvdex

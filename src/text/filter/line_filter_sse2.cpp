@@ -12,6 +12,7 @@ struct Sse2 {
     using Vec = __m128i;
     static constexpr std::size_t width = 16;
     static Vec load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const Vec*>(p)); }
+    static void store(char* p, Vec v) { _mm_storeu_si128(reinterpret_cast<Vec*>(p), v); }
     static Vec splat(char c) { return _mm_set1_epi8(c); }
     static Vec eq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
     static Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
@@ -30,6 +31,10 @@ FilterStop find_event_sse2(const char* s, std::size_t from, std::size_t end, con
 std::size_t find_last_prefixed_sse2(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1) {
     return find_last_prefixed<Sse2>(s, from, to, c0, c1);
+}
+
+std::size_t copy_to_newline_sse2(char* to, const char* s, std::size_t n) {
+    return copy_to_newline<Sse2>(to, s, n);
 }
 
 } // namespace orvdex

@@ -19,18 +19,22 @@ FilterStop find_event_portable(const char* s, std::size_t from, std::size_t end,
                                const LineFilter& f);
 std::size_t find_last_prefixed_portable(const char* s, std::size_t from, std::size_t to, char c0,
                                         char c1);
+std::size_t copy_to_newline_portable(char* to, const char* s, std::size_t n);
 #if defined(__x86_64__)
 FilterStop find_event_sse2(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
 std::size_t find_last_prefixed_sse2(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1);
+std::size_t copy_to_newline_sse2(char* to, const char* s, std::size_t n);
 FilterStop find_event_avx2(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
 std::size_t find_last_prefixed_avx2(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1);
+std::size_t copy_to_newline_avx2(char* to, const char* s, std::size_t n);
 #endif
 #if defined(__aarch64__)
 FilterStop find_event_neon(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
 std::size_t find_last_prefixed_neon(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1);
+std::size_t copy_to_newline_neon(char* to, const char* s, std::size_t n);
 #endif
 
 } // namespace orvdex

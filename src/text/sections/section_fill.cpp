@@ -3,7 +3,9 @@
 #include "platform/system.h"
 #include "text/text_rules.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace orvdex {
 
@@ -80,55 +82,53 @@ bool room_for(const FillSetup& s, const SectionScan& sc, const Chunk& c, std::si
            pending_mark(sc) + bytes <= s.chunk_bytes - c.used;
 }
 
-// The end of the chunk's room, where a line is copied to be looked at.
-char* far_end(const FillSetup& s, Chunk& c, std::size_t n) {
-    return c.bytes + s.chunk_bytes - n;
-}
-
 std::size_t stop_in(const LineFilter& f, const char* k, std::size_t n) {
     if (f.keep_stop == '\0') return kNowhere;
     const void* stop = std::memchr(k, f.keep_stop, n);
     return stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - k) : n;
 }
 
-// The mark becomes k[0, n), a copy already taken from the section's bytes.
-void set_mark(const FillSetup& s, SectionScan& sc, const char* k, std::size_t n) {
-    if (n != 0) std::memmove(sc.mark_room, k, n);
+// Whether text starts with the filter's keep prefix (a byte or two: no call).
+bool kept_line(const LineFilter& f, std::string_view text) {
+    const std::string_view p = f.keep_prefix;
+    if (p.empty() || text.size() < p.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (text[i] != p[i]) return false;
+    return true;
+}
+
+// The mark becomes the spare room's first n bytes, a copy of a kept line.
+void take_spare_as_mark(const FillSetup& s, SectionScan& sc, std::size_t n) {
+    std::swap(sc.mark_room, sc.spare_room);
     sc.mark = KeptLine{std::string_view(sc.mark_room, n), stop_in(s.filter, sc.mark_room, n)};
     sc.marked = sc.mark_new = true;
 }
 
 enum class Place { placed, no_room, changed };
 
-// Whether a kept line's copy is still one: the file may have changed under
-// the bytes it was found in since.
-bool still_kept(const LineFilter& f, const char* k, std::size_t n) {
-    return std::string_view(k, n).starts_with(f.keep_prefix) && is_plain_line(k, n);
-}
-
-// The kept line k[0, n) of the section's bytes, copied: with a batcher, the
-// mark, which comes out when its batch closes; without one, an item. No room:
-// nothing changed.
+// The kept line that starts at k and ends before k + n, copied: with a
+// batcher, the mark, which comes out when its batch closes; without one, an
+// item. A copy that is no kept line (the file changed under the bytes it was
+// found in): `changed`. No room: nothing changed.
 Place place_kept(const FillSetup& s, SectionScan& sc, Chunk& c, const char* k, std::size_t n) {
-    if (s.batcher != nullptr) {
-        // The batch and the mark, this one in place of any before it.
-        if (n > s.chunk_bytes - c.used || c.count + 2 > s.chunk_items) return Place::no_room;
-        char* copy = far_end(s, c, n);
-        if (n != 0) std::memcpy(copy, k, n);
-        if (!still_kept(s.filter, copy, n)) return Place::changed;
-        set_mark(s, sc, copy, n);
+    const bool batch = s.batcher != nullptr;
+    if (batch ? c.count + 2 > s.chunk_items : !room_for(s, sc, c, 0)) return Place::no_room;
+    // The mark must fit in the chunk when its batch closes.
+    const std::size_t room = s.chunk_bytes - c.used - (batch ? 0 : pending_mark(sc));
+    char* const copy = batch ? sc.spare_room : c.bytes + c.used;
+    const std::size_t bound = n < room ? n : room;
+    std::size_t len = copy_to_newline(copy, k, bound);
+    if (len == bound) return bound < n ? Place::no_room : Place::changed;
+    if (len > 0 && copy[len - 1] == '\r') --len;
+    if (!kept_line(s.filter, {copy, len})) return Place::changed;
+    if (batch) {
+        take_spare_as_mark(s, sc, len);
         open_batch(c, sc);
         return Place::placed;
     }
-    if (!room_for(s, sc, c, n)) return Place::no_room;
-    char* copy = c.bytes + c.used;
-    if (n != 0) std::memcpy(copy, k, n);
-    if (!still_kept(s.filter, copy, n)) return Place::changed;
-    add_item(c, ItemKind::kept, c.used, n).stop_at = [&] {
-        const std::size_t stop = stop_in(s.filter, copy, n);
-        return stop == kNowhere ? kNoPlace : u32(stop);
-    }();
-    c.used += n;
+    const std::size_t stop = stop_in(s.filter, copy, len);
+    add_item(c, ItemKind::kept, c.used, len).stop_at = stop == kNowhere ? kNoPlace : u32(stop);
+    c.used += len;
     return Place::placed;
 }
 
@@ -150,38 +150,31 @@ void hand_out_line(Chunk& c, const char* copy, const TextLine& line) {
     it.has_literal = line.hint.has_literal;
 }
 
-// The candidate line d[ls, le) (le its newline), copied to the far end of the
-// chunk's room and looked at there: given to the batcher, or handed out
-// cleaned. No room: nothing changed.
-Place place_line(const FillSetup& s, SectionScan& sc, Chunk& c, const char* d, std::size_t ls,
-                 std::size_t le) {
-    const std::size_t raw_len = le - ls;
-    const std::size_t free = s.chunk_bytes - c.used;
-    if (raw_len >= free) return Place::no_room;
-    char* const copy = far_end(s, c, raw_len);
-    std::memcpy(copy, d + ls, raw_len);
-    // A newline inside: the file changed since the line was found. A Ctrl-Z
-    // ends the text. Either way the rest is read in order.
-    if (std::memchr(copy, '\n', raw_len) != nullptr || ctrl_z_cut(copy, raw_len) < raw_len)
-        return Place::changed;
-    // A carriage return inside the line: cleaned, and never given to the
-    // batcher, which then knows nothing of what came before.
-    if (has_stray_cr(copy, raw_len)) {
-        if (!room_for(s, sc, c, raw_len)) return Place::no_room;
+// The candidate line, copied in the scan's line room (its newline at len),
+// looked at there: given to the batcher, or handed out cleaned. No room:
+// nothing changed.
+Place place_line(const FillSetup& s, SectionScan& sc, Chunk& c, std::size_t len) {
+    char* const copy = sc.line_room;
+    // A Ctrl-Z ends the text: the rest is read in order.
+    if (ctrl_z_cut(copy, len) < len) return Place::changed;
+    if (has_stray_cr(copy, len)) {
+        // A carriage return inside the line: cleaned, and never given to the
+        // batcher, which then knows nothing of what came before.
+        if (!room_for(s, sc, c, len)) return Place::no_room;
         close_batch(c, sc);
-        const std::string_view text(copy, strip_carriage_returns(copy, raw_len));
+        const std::string_view text(copy, strip_carriage_returns(copy, len));
         hand_out_line(c, copy, TextLine{text, true, hint_of(s.filter, text)});
         // The line may be a header: a mark from before it is no longer the
         // last, and was seen already (closed above, or handed out as a line).
         sc.marked = sc.mark_new = false;
         return Place::placed;
     }
-    const std::size_t len = raw_len > 0 && copy[raw_len - 1] == '\r' ? raw_len - 1 : raw_len;
+    if (len > 0 && copy[len - 1] == '\r') --len; // the one before the newline
     const std::string_view text(copy, len);
     const TextLine line{text, true, hint_of(s.filter, text)};
-    const bool kept = !s.filter.keep_prefix.empty() && text.starts_with(s.filter.keep_prefix);
+    const bool kept = s.batcher != nullptr && kept_line(s.filter, text);
     if (s.batcher != nullptr) {
-        const std::size_t room = free - raw_len;
+        const std::size_t room = s.chunk_bytes - c.used;
         const Taken t = s.batcher->take(s.batcher->context, sc.marked ? &sc.mark : nullptr, line,
                                         c.bytes + c.used, room);
         if (t.what == Take::no_room) return Place::no_room;
@@ -194,14 +187,20 @@ Place place_line(const FillSetup& s, SectionScan& sc, Chunk& c, const char* d, s
             open_batch(c, sc);
             c.used += t.bytes;
             sc.results += t.results;
-            if (kept) set_mark(s, sc, copy, len);
+            if (kept) {
+                std::memcpy(sc.spare_room, copy, len);
+                take_spare_as_mark(s, sc, len);
+            }
             return Place::placed;
         }
     }
-    if (!room_for(s, sc, c, raw_len)) return Place::no_room;
+    if (!room_for(s, sc, c, len)) return Place::no_room;
     close_batch(c, sc);
     hand_out_line(c, copy, line);
-    if (s.batcher != nullptr && kept) set_mark(s, sc, c.bytes + c.used - len, len);
+    if (kept) {
+        std::memcpy(sc.spare_room, copy, len);
+        take_spare_as_mark(s, sc, len);
+    }
     return Place::placed;
 }
 
@@ -270,26 +269,32 @@ void fill(void* arg) {
         close_batch(c, sc);
         end_chunk(c, Outcome::resume, off_of(sc.pos));
     };
+    const bool keeps = f.keep_prefix.size() == 2;
     for (;;) {
         if (!sc.has_pending) {
             const std::size_t at = find_candidate(d, sc.pos, sc.stop, f);
             if (at == sc.stop) break;
             const std::size_t ls = line_start(d, sc.pos, at);
-            const void* nl = std::memchr(d + at, '\n', sc.stop - at);
-            if (nl == nullptr) return read_on_in_order();
+            // Copied once, its end found as it is copied: what is made of the
+            // line is made of the copy. One that does not end in the room
+            // (longer than a chunk holds) or before the section's end (the
+            // file changed) is read in order.
+            const std::size_t bound = std::min(sc.stop - ls, s.chunk_bytes);
+            const std::size_t len = copy_to_newline(sc.line_room, d + ls, bound);
+            if (len == bound) return read_on_in_order();
             sc.line_at = ls;
-            sc.line_end = static_cast<std::size_t>(static_cast<const char*>(nl) - d);
-            sc.pending_kept =
-                last_prefixed_line(d, sc.pos, ls, f.keep_prefix, sc.kept_at, sc.kept_len);
+            sc.line_end = ls + len;
+            sc.kept_at = keeps ? find_last_prefixed_line(d, sc.pos, ls, f.keep_prefix) : kNowhere;
+            sc.pending_kept = sc.kept_at != kNowhere;
             sc.has_pending = true;
         }
         if (sc.pending_kept) {
-            const Place p = place_kept(s, sc, c, d + sc.kept_at, sc.kept_len);
+            const Place p = place_kept(s, sc, c, d + sc.kept_at, sc.line_at - sc.kept_at);
             if (p == Place::no_room) break;
             if (p == Place::changed) return read_on_in_order();
             sc.pending_kept = false;
         }
-        const Place p = place_line(s, sc, c, d, sc.line_at, sc.line_end);
+        const Place p = place_line(s, sc, c, sc.line_end - sc.line_at);
         if (p == Place::no_room) break;
         if (p == Place::changed) return read_on_in_order();
         sc.has_pending = false;
@@ -301,9 +306,10 @@ void fill(void* arg) {
         job.more = true;
         return;
     }
-    std::size_t k = 0, n = 0;
-    if (last_prefixed_line(d, sc.pos, sc.stop, f.keep_prefix, k, n)) {
-        const Place p = place_kept(s, sc, c, d + k, n);
+    const std::size_t k =
+        keeps ? find_last_prefixed_line(d, sc.pos, sc.stop, f.keep_prefix) : kNowhere;
+    if (k != kNowhere) {
+        const Place p = place_kept(s, sc, c, d + k, sc.stop - k);
         if (p == Place::changed) return read_on_in_order();
         if (p == Place::no_room) {
             if (chunk_empty(c, sc)) return end_chunk(c, Outcome::resume, off_of(sc.pos));
@@ -328,14 +334,18 @@ void give_memory(Chunk& chunk, char* bytes, ChunkItem* items) {
     chunk.items = items;
 }
 
-void give_memory(SectionScan& scan, char* mark_room) {
-    scan.mark_room = mark_room;
+void give_memory(SectionScan& scan, char* rooms, std::size_t chunk_bytes) {
+    scan.line_room = rooms;
+    scan.mark_room = rooms + chunk_bytes;
+    scan.spare_room = rooms + 2 * chunk_bytes;
 }
 
 void begin_scan(SectionScan& scan, std::uint64_t k) {
-    char* const mark_room = scan.mark_room;
+    const SectionScan rooms = scan;
     scan = SectionScan{};
-    scan.mark_room = mark_room;
+    scan.line_room = rooms.line_room;
+    scan.mark_room = rooms.mark_room;
+    scan.spare_room = rooms.spare_room;
     scan.section = k;
 }
 

@@ -63,10 +63,14 @@ struct SectionBytes {
 };
 
 // Where one section's reading stands between its chunks; only fill_chunk
-// reads or writes its fields. The mark is the section's last kept line, in
-// memory of the scan's own (given once, chunk_bytes long), for the batcher.
+// reads or writes its fields. Its rooms, given once and kept from one section
+// to the next, are memory of its own of chunk_bytes each: the candidate
+// line's copy; the mark, the section's last kept line, for the batcher; and a
+// spare, into which the next mark is copied while the mark stands.
 struct SectionScan {
-    char* mark_room = nullptr;          // stays from one section to the next
+    char* line_room = nullptr;
+    char* mark_room = nullptr;
+    char* spare_room = nullptr;
     std::uint64_t section = UINT64_MAX; // none
     bool located = false;               // first and stop below are known
     bool whole = true;                  // the section's last line ends inside the bytes
@@ -82,14 +86,15 @@ struct SectionScan {
     bool mark_new = false;     // since the last batch was closed
     // A candidate found that a chunk had no room for, and its kept line.
     bool has_pending = false;
-    bool pending_kept = false; // its kept line is still to be placed
-    std::size_t line_at = 0, line_end = 0, kept_at = 0, kept_len = 0;
+    bool pending_kept = false;                          // its kept line is still to be placed
+    std::size_t line_at = 0, line_end = 0, kept_at = 0; // the line in line_room
 };
 
 // Gives a chunk its memory: `bytes` of the setup's chunk_bytes, `items` of its
-// chunk_items; and a scan its mark's, of chunk_bytes.
+// chunk_items; and a scan its rooms, kScanRooms of chunk_bytes one after the other.
+inline constexpr std::size_t kScanRooms = 3;
 void give_memory(Chunk& chunk, char* bytes, ChunkItem* items);
-void give_memory(SectionScan& scan, char* mark_room);
+void give_memory(SectionScan& scan, char* rooms, std::size_t chunk_bytes);
 
 // Starts the scan of section k.
 void begin_scan(SectionScan& scan, std::uint64_t k);

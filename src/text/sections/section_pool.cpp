@@ -66,9 +66,10 @@ bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
     // Not zeroed: a chunk's pages are touched only as far as it is filled.
     memory_.reset(new (std::nothrow) char[chunks * setup.chunk_bytes]);
     item_memory_.reset(new (std::nothrow) ChunkItem[chunks * setup.chunk_items]);
-    mark_memory_.reset(new (std::nothrow) char[std::size_t{workers} * setup.chunk_bytes]);
+    room_memory_.reset(
+        new (std::nothrow) char[std::size_t{workers} * kScanRooms * setup.chunk_bytes]);
     workers_.reset(new (std::nothrow) Worker[workers]);
-    if (!memory_ || !item_memory_ || !mark_memory_ || !workers_) return false;
+    if (!memory_ || !item_memory_ || !room_memory_ || !workers_) return false;
     for (std::size_t i = 0; i < chunks; ++i) {
         give_memory(workers_[i / kChunksPerWorker].chunks[i % kChunksPerWorker],
                     memory_.get() + i * setup.chunk_bytes,
@@ -78,7 +79,8 @@ bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
     for (unsigned i = 0; i < count_; ++i) {
         workers_[i].owner = this;
         workers_[i].index = i;
-        give_memory(workers_[i].scan, mark_memory_.get() + i * setup.chunk_bytes);
+        give_memory(workers_[i].scan, room_memory_.get() + i * kScanRooms * setup.chunk_bytes,
+                    setup.chunk_bytes);
     }
     if (count_ < 2) return true;
     for (unsigned i = 0; i < count_; ++i) {

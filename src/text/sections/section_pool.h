@@ -54,7 +54,8 @@ class SectionPool {
     unsigned running_ = 0; // threads started; 0: the caller's thread fills
     std::unique_ptr<char[]> memory_;
     std::unique_ptr<ChunkItem[]> item_memory_;
-    std::unique_ptr<char[]> mark_memory_;
+    std::unique_ptr<char[]> room_memory_; // the scans'
+
     std::unique_ptr<Worker[]> workers_;
 };
 
