@@ -16,19 +16,11 @@ ReadStatus status_of(SeqStatus s) {
 
 // Sections pay where a regular file of plain text is large enough, and filtered.
 bool worth_sections(const ByteSource& b, const LineSourceSetup& s) {
-    const ReaderTuning& t = s.tuning;
-    if (t.plain || s.filter == nullptr || s.filter->needle.empty() || !b.positioned()) return false;
-    if (t.section_bytes == 0) return false;
-    const std::uint64_t left = b.size() > b.start() ? b.size() - b.start() : 0;
-    return left != 0 && (left >= t.sections_from || left >= t.parallel_from);
+    if (s.filter == nullptr || s.filter->needle.empty() || !b.positioned()) return false;
+    return worth_sections(s.tuning, b.size() > b.start() ? b.size() - b.start() : 0);
 }
 
 } // namespace
-
-unsigned section_workers(const ReaderTuning& t) {
-    const unsigned n = t.threads != 0 ? t.threads : usable_cores();
-    return n > kMaxWorkers ? kMaxWorkers : n == 0 ? 1 : n;
-}
 
 bool LineSource::open(const char* path, const LineSourceSetup& setup) {
     const int fd = open_for_reading(path);

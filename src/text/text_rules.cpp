@@ -1,10 +1,8 @@
 #include "text/text_rules.h"
 
 #include "platform/system.h"
-#include "text/filter/line_filter.h"
 
 #include <cstring>
-#include <string.h>
 
 namespace orvdex {
 
@@ -47,25 +45,8 @@ std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z) {
     return len;
 }
 
-bool copy_line(char* to, const char* s, std::size_t n) {
-    return n == 0 || ::memccpy(to, s, '\n', n) == nullptr;
-}
-
 bool has_stray_cr(const char* s, std::size_t n) {
     return n > 1 && std::memchr(s, '\r', n - 1) != nullptr;
-}
-
-bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,
-                        std::size_t& at, std::size_t& len) {
-    if (prefix.size() != 2 || from >= to) return false;
-    at = find_last_prefixed_line(s, from, to, prefix);
-    if (at == std::string_view::npos) return false;
-    // A mapped file's bytes may change under the search: its newline may be gone.
-    const void* nl = std::memchr(s + at, '\n', to - at);
-    if (nl == nullptr) return false;
-    len = static_cast<std::size_t>(static_cast<const char*>(nl) - (s + at));
-    if (len > 0 && s[at + len - 1] == '\r') --len;
-    return true;
 }
 
 std::size_t line_start(const char* s, std::size_t from, std::size_t at) {

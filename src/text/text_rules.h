@@ -26,20 +26,9 @@ std::size_t clean_line(char* s, std::size_t n, bool& ctrl_z);
 // end stays, as it may stand before that newline.
 std::size_t clean_unfinished(char* s, std::size_t n, bool& ctrl_z);
 
-// Copies the line s[0, n), found in bytes that another program may change
-// meanwhile (a mapped file), to `to`; false when the copy holds a newline and
-// so is no line.
-bool copy_line(char* to, const char* s, std::size_t n);
-
 // Whether the raw line s[0, n) (no Ctrl-Z in it) has a carriage return
 // anywhere but at its end, where it stands before the newline.
 bool has_stray_cr(const char* s, std::size_t n);
-
-// The last line in s[from, to) that starts with the 2-byte `prefix`, as its
-// offset and length without its newline or a carriage return before it; false
-// when there is none (or the prefix is not 2 bytes). `to` ends a line.
-bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,
-                        std::size_t& at, std::size_t& len);
 
 // Where the line that holds s[at] starts, looking back no further than from.
 std::size_t line_start(const char* s, std::size_t from, std::size_t at);

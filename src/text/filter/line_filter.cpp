@@ -1,28 +1,14 @@
-// The line filter's byte-by-byte version, the choice of width, and the way on
-// line by line that keeps a crafted needle linear.
+// The choice of the filter's width, and the way on line by line that keeps a
+// crafted needle linear.
 #include "text/filter/line_filter.h"
 
 #include "platform/system.h"
-#include "text/filter/line_filter_kernel.h"
+#include "text/filter/line_filter_widths.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace orvdex {
-
-FilterStop find_event_portable(const char* s, std::size_t from, std::size_t end,
-                               const LineFilter& f) {
-    return find_event_bytewise(s, from, from, end, f, 0);
-}
-
-std::size_t find_last_prefixed_portable(const char* s, std::size_t from, std::size_t to, char c0,
-                                        char c1) {
-    return find_last_prefixed_bytewise(s, from, to, c0, c1);
-}
-
-std::size_t copy_to_newline_portable(char* to, const char* s, std::size_t n) {
-    return copy_to_newline_bytewise(to, s, 0, n);
-}
 
 namespace {
 
@@ -102,18 +88,6 @@ std::size_t candidate_with(const Kernels& k, const char* s, std::size_t from, st
 
 } // namespace
 
-LineFilter make_line_filter(std::string_view needle, std::string_view literal,
-                            std::string_view keep_prefix, char keep_stop) {
-    LineFilter f;
-    f.needle = needle;
-    f.literal = literal.size() >= 2 ? literal : std::string_view();
-    f.keep_prefix = keep_prefix;
-    f.keep_stop = keep_stop;
-    f.word = prepare_word(needle);
-    f.literal_word = prepare_word(f.literal);
-    return f;
-}
-
 bool filter_width_supported(FilterWidth width) {
     switch (width) {
 #if defined(__x86_64__)
@@ -159,6 +133,18 @@ std::size_t copy_to_newline(char* to, const char* s, std::size_t n) {
 
 std::size_t copy_to_newline_at_width(FilterWidth width, char* to, const char* s, std::size_t n) {
     return kernels_of(width).copy_to_newline(to, s, n);
+}
+
+bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,
+                        std::size_t& at, std::size_t& len) {
+    if (prefix.size() != 2 || from >= to) return false;
+    at = find_last_prefixed_line(s, from, to, prefix);
+    if (at == std::string_view::npos) return false;
+    const void* nl = std::memchr(s + at, '\n', to - at);
+    if (nl == nullptr) return false;
+    len = static_cast<std::size_t>(static_cast<const char*>(nl) - (s + at));
+    if (len > 0 && s[at + len - 1] == '\r') --len;
+    return true;
 }
 
 std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,

@@ -5,27 +5,12 @@
 // is data its user sets; it knows nothing of the files' formats.
 #pragma once
 
-#include "text/filter/substring_search.h"
+#include "text/filter/filter_spec.h"
 
 #include <cstddef>
 #include <string_view>
 
 namespace orvdex {
-
-struct LineFilter {
-    std::string_view needle;      // empty: every line is wanted
-    std::string_view literal;     // also lines that hold it (2 bytes or more; empty: none)
-    std::string_view keep_prefix; // lines passed over that start with it are reported (2 bytes)
-    char keep_stop = 0;           // and where the first of these stands in them (0: not asked)
-    SearchWord word;              // the needle, prepared
-    SearchWord literal_word;      // the literal, prepared
-    // Tests: every stretch goes line by line, as a dense one does, so that
-    // the way a crafted needle takes is checked on every input.
-    bool line_by_line = false;
-};
-
-LineFilter make_line_filter(std::string_view needle, std::string_view literal = {},
-                            std::string_view keep_prefix = {}, char keep_stop = 0);
 
 // A position in s[from, end) inside the first line that may hold what the filter
 // asks for, or `end` when there is none. `from` is a line start, and `end` a line
@@ -38,6 +23,12 @@ std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, con
 // `prefix`, or npos; `from` and `to` are line starts.
 std::size_t find_last_prefixed_line(const char* s, std::size_t from, std::size_t to,
                                     std::string_view prefix);
+
+// The same line, as its offset and its length without its newline or a
+// carriage return before it; false when there is none (or the prefix is not
+// 2 bytes). `to` ends a line.
+bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,
+                        std::size_t& at, std::size_t& len);
 
 // Copies s[0, n) to `to` up to its first newline, which it does not copy:
 // where that stands, or n when there is none. For bytes another program may

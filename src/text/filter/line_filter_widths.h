@@ -1,7 +1,7 @@
 // The line filter's per-width entry points, one file of each instruction set.
 #pragma once
 
-#include "text/filter/line_filter.h"
+#include "text/filter/filter_spec.h"
 
 #include <cstddef>
 

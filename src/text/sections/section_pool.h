@@ -12,9 +12,6 @@
 
 namespace orvdex {
 
-// Workers a process runs at most, whatever its readers: each line source that
-// reads in sections beside another has its share of them.
-inline constexpr unsigned kMaxWorkers = 8;
 // Chunks each worker fills ahead of the line source.
 inline constexpr unsigned kChunksPerWorker = 2;
 

@@ -1,6 +1,6 @@
 #include "text/sections/sectioned_source.h"
 
-#include "text/line_source.h"
+#include "text/reader_tuning.h"
 
 #include <new>
 
@@ -33,9 +33,7 @@ void SectionedSource::start(ByteSource& source, const LineFilter& filter,
     in_order_.start(source, &filter, every_first, false);
     setup_.filter = filter;
     setup_.batcher = batcher;
-    section_bytes_ = tuning.section_bytes;
-    sections_from_ = tuning.sections_from;
-    parallel_from_ = tuning.parallel_from;
+    tuning_ = tuning;
     workers_ = section_workers(tuning);
     setup_.chunk_bytes = tuning.chunk_bytes > 64 ? tuning.chunk_bytes : 64;
     setup_.chunk_items = setup_.chunk_bytes / 64 > 4 ? setup_.chunk_bytes / 64 : 4;
@@ -45,9 +43,9 @@ void SectionedSource::start(ByteSource& source, const LineFilter& filter,
 // Plans the sections from where the reading in order stands, when it is worth it.
 bool SectionedSource::plan() {
     const std::uint64_t at = in_order_.offset();
-    if (in_order_.input_done() || section_bytes_ == 0) return false;
+    if (in_order_.input_done()) return false;
     const std::uint64_t left = source_->size() > at ? source_->size() - at : 0;
-    if (left == 0 || (left < sections_from_ && left < parallel_from_)) return false;
+    if (!worth_sections(tuning_, left)) return false;
     // Memory that cannot be had here means reading in order, never a failure:
     // the run's handler for memory running out stands aside meanwhile.
     struct HandlerAside {
@@ -55,8 +53,9 @@ bool SectionedSource::plan() {
         ~HandlerAside() { std::set_new_handler(saved); }
     } aside;
     pool_.reset(new (std::nothrow) SectionPool);
-    setup_.plan = plan_sections(at, source_->size(), section_bytes_);
-    if (!pool_ || !pool_->start(setup_, source_->fd(), left < parallel_from_ ? 1 : workers_)) {
+    setup_.plan = plan_sections(at, source_->size(), tuning_.section_bytes);
+    if (!pool_ ||
+        !pool_->start(setup_, source_->fd(), worth_workers(tuning_, left) ? workers_ : 1)) {
         pool_.reset();
         return false;
     }

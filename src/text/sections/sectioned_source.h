@@ -9,6 +9,7 @@
 
 #include "text/byte_source.h"
 #include "text/line_batcher.h"
+#include "text/reader_tuning.h"
 #include "text/sections/section_plan.h"
 #include "text/sections/section_pool.h"
 #include "text/sequential_source.h"
@@ -17,8 +18,6 @@
 #include <memory>
 
 namespace orvdex {
-
-struct ReaderTuning;
 
 class SectionedSource {
   public:
@@ -51,8 +50,7 @@ class SectionedSource {
     ByteSource* source_ = nullptr;
     SequentialSource in_order_;
     FillSetup setup_;
-    std::size_t section_bytes_ = 0;
-    std::uint64_t parallel_from_ = 0, sections_from_ = 0;
+    ReaderTuning tuning_;
     unsigned workers_ = 1;
     enum class Stage { first_lines, sections, in_order } stage_ = Stage::in_order;
     std::unique_ptr<SectionPool> pool_;

@@ -1,0 +1,17 @@
+#include "text/filter/filter_spec.h"
+
+namespace orvdex {
+
+LineFilter make_line_filter(std::string_view needle, std::string_view literal,
+                            std::string_view keep_prefix, char keep_stop) {
+    LineFilter f;
+    f.needle = needle;
+    f.literal = literal.size() >= 2 ? literal : std::string_view();
+    f.keep_prefix = keep_prefix;
+    f.keep_stop = keep_stop;
+    f.word = prepare_word(needle);
+    f.literal_word = prepare_word(f.literal);
+    return f;
+}
+
+} // namespace orvdex
