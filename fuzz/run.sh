@@ -54,13 +54,9 @@ for args in "edit" "-x edit" "-s zevo" "-l" "-h" "-d editors" "-o zevo" "-q" "--
     { printf '\3'; printf '%s' "$args" | tr ' ' '\0'; } >"$seeds/fuzz_command_line/seed$n"
 done
 
-# The widths the filter can be held to here: the program refuses the others,
-# with a message (the targets run it in-process and keep what it says).
-widths=()
-for w in portable sse2 avx2 neon; do
-    refusal=$(ORVDEX_FORCE_WIDTH=$w "$build/orvdex" x 2>&1 || true)
-    [[ $refusal == *"no such width"* ]] || widths+=("$w")
-done
+# The widths the filter can be held to here (the targets run the program
+# in-process and keep what it says, so a width it lacks would be fuzzed to no purpose).
+mapfile -t widths < <(bash scripts/widths.sh "$build/orvdex")
 echo "== widths: ${widths[*]}"
 
 status=0

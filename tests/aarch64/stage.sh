@@ -55,7 +55,7 @@ else
 fi
 
 echo "-- the end-to-end tests at each width of the line filter"
-for w in portable neon; do
+for w in $(bash scripts/widths.sh build-aarch64/orvdex "${emulator[@]}"); do
     echo "-- $w"
     ORVDEX_FORCE_WIDTH=$w "${emulator[@]}" build-aarch64/tests/orvdex_e2e_tests --gtest_brief=1
 done

@@ -44,7 +44,10 @@ ORVDEX_TEST_SYSTEM=windows ORVDEX_TEST_BINARY=$PWD/build-windows/orvdex.exe \
     build/tests/orvdex_e2e_tests --gtest_brief=1
 
 echo "-- the Linux and the Windows builds compared"
-bash tests/windows/compare_builds.sh build/orvdex build-windows/orvdex.exe build-windows/compare
+# The examples and a generated listing of about 200 MB, and their gzip
+# copies, in every mode; wine has no /dev/stdin.
+LISTINGS="examples generated" CORES=all WIDTHS=- STDIN=no bash scripts/compare_builds.sh \
+    build/orvdex "bash tests/windows/run_exe.sh build-windows/orvdex.exe" build-windows/compare
 if [ -s "$ORVDEX_WINE_RETRIES" ]; then
     echo "wine failed to start the .exe $(wc -l <"$ORVDEX_WINE_RETRIES") times; each run was run again:"
     cat "$ORVDEX_WINE_RETRIES"
