@@ -25,11 +25,12 @@ std::int64_t list_directories(RunState& st) {
     while ((got = st.listing.next(item)) == ReadStatus::item) {
         const TextLine& line = item.line;
         if (classify_line(line.text, line.has_newline) != LineClass::header) continue;
-        if (line.text.find(kHeaderStop) == std::string_view::npos) {
+        const Header header = header_of(line.text);
+        if (!header.has_stop) {
             st.text_notice = "Not a directory\n";
             return -1;
         }
-        write_name(st, header_path(line.text));
+        write_name(st, header.path);
         ++st.match_count;
         if (st.match_count % kDirectoriesPerRow == 0) out_char(st.out, '\n');
         if (st.out.failed) return -1;

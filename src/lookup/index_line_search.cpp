@@ -29,9 +29,10 @@ std::int64_t search_index_lines(RunState& st) {
         }
         if (item.kind != ItemKind::line) continue;
         const TextLine& line = item.line;
-        const std::size_t at =
-            line.hint.looked ? line.hint.needle_at : find_word(line.text, st.search_filter.word);
-        if (at == kNowhere) continue;
+        const bool holds = line.hint.looked ? line.hint.needle_at != kNoPlace
+                                            : find_word(line.text, st.search_filter.word) !=
+                                                  std::string_view::npos;
+        if (!holds) continue;
         write_copied_line(st, line);
         ++st.match_count;
         if (st.out.failed) return -1;

@@ -76,11 +76,21 @@ LineClass classify_line(std::string_view text, bool has_newline) {
     return LineClass::entry;
 }
 
-std::string_view header_path(std::string_view text, std::size_t stop_at) {
-    if (stop_at == kNowhere) stop_at = text.find(kHeaderStop, kHeaderPrefix.size());
+Header header_of(std::string_view text) {
+    const std::size_t stop = text.find(kHeaderStop, kHeaderPrefix.size());
     // The prefix comes before any stop: the path is what lies between.
-    return text.substr(kHeaderPrefix.size(),
-                       stop_at == kNowhere ? stop_at : stop_at - kHeaderPrefix.size());
+    return {text.substr(kHeaderPrefix.size(), stop == std::string_view::npos
+                                                  ? std::string_view::npos
+                                                  : stop - kHeaderPrefix.size()),
+            stop != std::string_view::npos};
+}
+
+Header header_of(const KeptLine& kept) {
+    // A kept header starts with the prefix, which holds no stop.
+    const bool has_stop = kept.stop_at != kNoPlace;
+    return {kept.text.substr(kHeaderPrefix.size(), has_stop ? kept.stop_at - kHeaderPrefix.size()
+                                                            : std::string_view::npos),
+            has_stop};
 }
 
 bool read_entry(std::string_view text, bool top, Entry& entry) {

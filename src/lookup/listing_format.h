@@ -27,13 +27,15 @@ enum class LineClass { total, blank, header, entry };
 // else an entry. `text` is the line without its newline.
 LineClass classify_line(std::string_view text, bool has_newline);
 
-// The path of a header line: from the third character up to its first ':',
-// or to the end of the line when it has none. `stop_at`: where that ':'
-// stands when known (its size: nowhere).
-std::string_view header_path(std::string_view text, std::size_t stop_at = kNowhere);
-inline std::string_view header_path(const KeptLine& kept) {
-    return header_path(kept.text, kept.stop_at);
-}
+// A header line's directory: its path runs from the third character up to
+// its first ':', or to the end of the line when it has none (which -l
+// refuses). A kept header says where its ':' stands already.
+struct Header {
+    std::string_view path;
+    bool has_stop = false;
+};
+Header header_of(std::string_view text);
+Header header_of(const KeptLine& kept);
 
 // Fixed columns of an entry line, counted from 0.
 inline constexpr std::size_t kSizeDateColumn = 24; // size and date, one field
@@ -70,15 +72,48 @@ bool read_entry(std::string_view text, bool top, Entry& entry);
 // sparing a second search. Inline: every entry of a search passes here.
 inline bool entry_holds_word(const TextLine& line, bool top, const SearchWord& word, Entry& entry) {
     const LineHint& h = line.hint;
-    if (h.looked && h.needle_at == kNowhere) return false;
+    if (h.looked && h.needle_at == kNoPlace) return false;
     if (!read_entry(line.text, top, entry)) return false;
     const std::size_t column = static_cast<std::size_t>(entry.name.data() - line.text.data());
-    return (h.looked && h.needle_at >= column) || find_word(entry.name, word) != kNowhere;
+    return (h.looked && h.needle_at >= column) ||
+           find_word(entry.name, word) != std::string_view::npos;
 }
 
 // The date a line holding the listing's name gives its local copy: an
 // entry's own, where its size pushed it, and any other line's columns 32 to 43.
 std::string_view listing_date(std::string_view text, LineClass cls);
+
+// Whether a line holds the listing's own name, whose date it then gives.
+inline bool holds_listing_name(const TextLine& line) {
+    return line.hint.looked ? line.hint.has_literal
+                            : line.text.find(kListingName) != std::string_view::npos;
+}
+
+// The steps one line of the listing takes in a search, in the scan's order:
+// a total line is passed over, and a blank one but under -d; a line that
+// holds the listing's name gives the local copy's date; a header starts a
+// directory's section; under -d the line goes to the section's test; any
+// other header is done with, and an entry's name is tested. `to` says what
+// each step does where the line is read (on the scan's thread, or on a
+// worker, which hands a line with the notice out whole), as:
+//   Result passed();
+//   bool notice(std::string_view text, LineClass cls, Result& r); // true: done, with r
+//   void header(const Header& h);
+//   Result section_line(const TextLine& line, LineClass cls);     // under -d
+//   Result entry(const TextLine& line);
+template <typename Steps>
+typename Steps::Result take_steps(Steps& to, const TextLine& line, bool directory_mode) {
+    const LineClass cls = classify_line(line.text, line.has_newline);
+    if (cls == LineClass::total || (cls == LineClass::blank && !directory_mode)) return to.passed();
+    if (holds_listing_name(line)) {
+        typename Steps::Result r;
+        if (to.notice(line.text, cls, r)) return r;
+    }
+    if (cls == LineClass::header) to.header(header_of(line.text));
+    if (directory_mode) return to.section_line(line, cls);
+    if (cls == LineClass::header) return to.passed();
+    return to.entry(line);
+}
 
 // The filter a search for `word` reads the listing with: lines that may hold
 // the word or the listing's name, each header passed over kept for the

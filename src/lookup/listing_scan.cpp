@@ -19,7 +19,6 @@ ResultStyle style_of(const RunState& st) {
 
 // The listing's own entry carries the date of the local copy.
 void note_listing_date(std::string_view text, LineClass cls) {
-    if (text.find(kListingName) == std::string_view::npos) return;
     err_bytes("\n_dir.lst date\t");
     err_bytes(listing_date(text, cls));
     err_bytes("\n");
@@ -67,22 +66,9 @@ void enter_directory(RunState& st, std::string_view path) {
     ++st.header_count;
 }
 
-// One line of the listing, in every mode; `stop` ends the scan with match_count.
-Step scan_line(RunState& st, const TextLine& line) {
-    const std::string_view text = line.text;
-    const LineClass cls = classify_line(text, line.has_newline);
-    if (cls == LineClass::total) return Step::next;
-    if (cls == LineClass::blank && !st.directory_mode) return Step::next;
-    if (!line.hint.looked || line.hint.has_literal) note_listing_date(text, cls);
-    if (cls == LineClass::header) enter_directory(st, header_path(text));
-    if (st.directory_mode) {
-        if (!copy_section_line(st, line, cls)) return Step::stop;
-        return st.out.failed ? Step::fail : Step::next;
-    }
-    if (cls == LineClass::header) return Step::next;
-    Entry entry;
-    if (!entry_holds_word(line, st.header_count == 0, st.search_filter.word, entry))
-        return Step::next;
+// A match of the file search, written in its form (under -x with its
+// description, after the lookup that may end the run).
+Step write_match(RunState& st, const Entry& entry) {
     ++st.match_count;
     std::string_view description;
     if (st.show_description && !st.show_short) {
@@ -110,6 +96,34 @@ Step scan_line(RunState& st, const TextLine& line) {
     write_result(st, entry, st.show_description ? &description : nullptr);
     count_search_lines(st, width, below);
     return st.out.failed ? Step::fail : Step::next;
+}
+
+// One line's steps on the scan's thread, in every mode; `stop` ends the scan
+// with match_count.
+struct ScanSteps {
+    using Result = Step;
+    RunState& st;
+    Step passed() { return Step::next; }
+    bool notice(std::string_view text, LineClass cls, Step&) {
+        note_listing_date(text, cls);
+        return false;
+    }
+    void header(const Header& h) { enter_directory(st, h.path); }
+    Step section_line(const TextLine& line, LineClass cls) {
+        if (!copy_section_line(st, line, cls)) return Step::stop;
+        return st.out.failed ? Step::fail : Step::next;
+    }
+    Step entry(const TextLine& line) {
+        Entry entry;
+        if (!entry_holds_word(line, st.header_count == 0, st.search_filter.word, entry))
+            return Step::next;
+        return write_match(st, entry);
+    }
+};
+
+Step scan_line(RunState& st, const TextLine& line) {
+    ScanSteps steps{st};
+    return take_steps(steps, line, st.directory_mode);
 }
 
 // Results a worker formatted.
@@ -174,7 +188,7 @@ std::int64_t scan_listing(RunState& st) {
     while ((got = st.listing.next(item)) == ReadStatus::item) {
         Step step = Step::next;
         switch (item.kind) {
-        case ItemKind::kept: enter_directory(st, header_path(item.kept)); break;
+        case ItemKind::kept: enter_directory(st, header_of(item.kept).path); break;
         case ItemKind::batch: step = write_batch(st, item.batch); break;
         case ItemKind::line: step = scan_line(st, item.line); break;
         }

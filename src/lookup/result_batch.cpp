@@ -21,32 +21,48 @@ std::size_t get_size(const char* at) {
     return v;
 }
 
-// A line of the listing on a worker: the scan's rules for one line, for the
-// lines after a header in the same section.
+// One line's steps on a worker, for the lines of a section after its first
+// header: a line with the listing's name goes out whole (its date goes to
+// standard error), and so does an entry before the section's first header,
+// whose directory is not known here.
+struct BatchSteps {
+    using Result = Taken;
+    const ListingBatch& b;
+    const KeptLine* mark;
+    char* out;
+    std::size_t room;
+    Taken passed() { return {Take::taken}; }
+    bool notice(std::string_view, LineClass, Taken& r) {
+        r = {Take::hand_out};
+        return true;
+    }
+    void header(const Header&) {} // the reader marks it
+    Taken section_line(const TextLine&, LineClass) { return {Take::hand_out}; } // never batched
+    Taken entry(const TextLine& line) {
+        if (mark == nullptr) return {Take::hand_out};
+        Entry entry;
+        if (!entry_holds_word(line, false, b.word, entry)) return {Take::taken};
+        const std::string_view dir = header_of(*mark).path;
+        CountSink count;
+        form_result(count, b.style, false, dir, entry);
+        const std::size_t n = count.n + (b.describe ? kFrameHead + entry.name.size() : 0);
+        if (n > room) return {Take::no_room};
+        BlockSink block{out};
+        if (b.describe) {
+            put_size(out, entry.name.size());
+            put_size(out + sizeof(std::uint32_t), count.n);
+            block.at += kFrameHead;
+            block.text(entry.name);
+        }
+        form_result(block, b.style, false, dir, entry);
+        return {Take::taken, n, 1};
+    }
+};
+
 Taken take_listing_line(const ListingBatch& b, const KeptLine* mark, const TextLine& line,
                         char* out, std::size_t room) {
-    const LineClass cls = classify_line(line.text, line.has_newline);
-    if (cls == LineClass::total || cls == LineClass::blank) return {Take::taken};
-    if (line.hint.has_literal) return {Take::hand_out}; // its date goes to standard error
-    if (cls == LineClass::header) return {Take::taken}; // the reader marks it
-    // The directory of a line before the section's first header is not known here.
-    if (mark == nullptr) return {Take::hand_out};
-    Entry entry;
-    if (!entry_holds_word(line, false, b.word, entry)) return {Take::taken};
-    const std::string_view dir = header_path(*mark);
-    CountSink count;
-    form_result(count, b.style, false, dir, entry);
-    const std::size_t n = count.n + (b.describe ? kFrameHead + entry.name.size() : 0);
-    if (n > room) return {Take::no_room};
-    BlockSink block{out};
-    if (b.describe) {
-        put_size(out, entry.name.size());
-        put_size(out + sizeof(std::uint32_t), count.n);
-        block.at += kFrameHead;
-        block.text(entry.name);
-    }
-    form_result(block, b.style, false, dir, entry);
-    return {Take::taken, n, 1};
+    BatchSteps steps{b, mark, out, room};
+    return take_steps(steps, line, false);
 }
 
 // No state: the lines alone say what is done with them.
@@ -55,7 +71,7 @@ struct IndexLineBatch {};
 // An INDEX line under -o: copied when it holds the word.
 Taken take_index_line(const IndexLineBatch&, const KeptLine*, const TextLine& line, char* out,
                       std::size_t room) {
-    if (line.hint.needle_at == kNowhere) return {Take::taken};
+    if (line.hint.needle_at == kNoPlace) return {Take::taken};
     const std::size_t n = line.text.size() + 1;
     if (n > room) return {Take::no_room};
     if (!line.text.empty()) std::memcpy(out, line.text.data(), line.text.size());

@@ -189,7 +189,8 @@ bool SequentialSource::kept_before(std::size_t upto, TextItem& item) {
     if (!filtering() || !last_prefixed_line(buf_.data(), from, upto, filter_.keep_prefix, at, len))
         return false;
     item.kind = ItemKind::kept;
-    item.kept = KeptLine{std::string_view(buf_.data() + at, len), kNowhere};
+    const std::string_view kept(buf_.data() + at, len);
+    item.kept = KeptLine{kept, keep_stop_in(filter_, kept)};
     return true;
 }
 

@@ -10,14 +10,22 @@
 
 namespace orvdex {
 
-inline constexpr std::size_t kNowhere = std::string_view::npos;
+// A place in a line, or none. A line is at most 4 MiB (text_rules.h), which
+// 32 bits hold: a section's chunk carries places as its items hand them out.
+using LinePlace = std::uint32_t;
+inline constexpr LinePlace kNoPlace = UINT32_MAX;
+
+// A search's answer (npos: not found) as a place in a line.
+inline LinePlace place_of(std::size_t found) {
+    return found == std::string_view::npos ? kNoPlace : static_cast<LinePlace>(found);
+}
 
 // What a reader that looked at a line already found in it (a worker, for a
 // line read in sections), sparing its caller a second search.
 struct LineHint {
     bool looked = false;
-    std::size_t needle_at = kNowhere; // where the filter's needle first stands
-    bool has_literal = false;         // the filter's literal stands in the line
+    LinePlace needle_at = kNoPlace; // where the filter's needle first stands
+    bool has_literal = false;       // the filter's literal stands in the line
 };
 
 struct TextLine {
@@ -28,9 +36,9 @@ struct TextLine {
 
 struct KeptLine {
     std::string_view text; // clean, without its newline
-    // Where the filter's keep stop first stands in it (its size: nowhere);
-    // kNowhere when the reader did not look.
-    std::size_t stop_at = kNowhere;
+    // Where the filter's keep stop first stands in it; kNoPlace: nowhere, or
+    // the filter asks for none.
+    LinePlace stop_at = kNoPlace;
 };
 
 struct LineBatch {

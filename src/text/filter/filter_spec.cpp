@@ -14,4 +14,8 @@ LineFilter make_line_filter(std::string_view needle, std::string_view literal,
     return f;
 }
 
+LinePlace keep_stop_in(const LineFilter& f, std::string_view kept) {
+    return f.keep_stop == '\0' ? kNoPlace : place_of(kept.find(f.keep_stop));
+}
+
 } // namespace orvdex

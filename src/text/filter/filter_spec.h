@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/filter/substring_search.h"
+#include "text/text_item.h"
 
 #include <string_view>
 
@@ -22,5 +23,8 @@ struct LineFilter {
 
 LineFilter make_line_filter(std::string_view needle, std::string_view literal = {},
                             std::string_view keep_prefix = {}, char keep_stop = 0);
+
+// Where the filter's keep stop first stands in a kept line (KeptLine::stop_at).
+LinePlace keep_stop_in(const LineFilter& f, std::string_view kept);
 
 } // namespace orvdex

@@ -42,8 +42,7 @@ std::size_t copy_in(Chunk& c, std::string_view text) {
 
 void add_kept(Chunk& c, const KeptLine& kept) {
     const std::size_t at = copy_in(c, kept.text);
-    add_item(c, ItemKind::kept, at, kept.text.size()).stop_at =
-        kept.stop_at == kNowhere ? kNoPlace : u32(kept.stop_at);
+    add_item(c, ItemKind::kept, at, kept.text.size()).stop_at = kept.stop_at;
 }
 
 // The items the open batch becomes when it closes: the batch, and its mark.
@@ -82,12 +81,6 @@ bool room_for(const FillSetup& s, const SectionScan& sc, const Chunk& c, std::si
            pending_mark(sc) + bytes <= s.chunk_bytes - c.used;
 }
 
-std::size_t stop_in(const LineFilter& f, const char* k, std::size_t n) {
-    if (f.keep_stop == '\0') return kNowhere;
-    const void* stop = std::memchr(k, f.keep_stop, n);
-    return stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - k) : n;
-}
-
 // Whether text starts with the filter's keep prefix (a byte or two: no call).
 bool kept_line(const LineFilter& f, std::string_view text) {
     const std::string_view p = f.keep_prefix;
@@ -100,7 +93,8 @@ bool kept_line(const LineFilter& f, std::string_view text) {
 // The mark becomes the spare room's first n bytes, a copy of a kept line.
 void take_spare_as_mark(const FillSetup& s, SectionScan& sc, std::size_t n) {
     std::swap(sc.mark_room, sc.spare_room);
-    sc.mark = KeptLine{std::string_view(sc.mark_room, n), stop_in(s.filter, sc.mark_room, n)};
+    sc.mark =
+        KeptLine{std::string_view(sc.mark_room, n), keep_stop_in(s.filter, {sc.mark_room, n})};
     sc.marked = sc.mark_new = true;
 }
 
@@ -126,8 +120,7 @@ Place place_kept(const FillSetup& s, SectionScan& sc, Chunk& c, const char* k, s
         open_batch(c, sc);
         return Place::placed;
     }
-    const std::size_t stop = stop_in(s.filter, copy, len);
-    add_item(c, ItemKind::kept, c.used, len).stop_at = stop == kNowhere ? kNoPlace : u32(stop);
+    add_item(c, ItemKind::kept, c.used, len).stop_at = keep_stop_in(s.filter, {copy, len});
     c.used += len;
     return Place::placed;
 }
@@ -135,8 +128,8 @@ Place place_kept(const FillSetup& s, SectionScan& sc, Chunk& c, const char* k, s
 LineHint hint_of(const LineFilter& f, std::string_view text) {
     LineHint h;
     h.looked = true;
-    h.needle_at = find_word(text, f.word);
-    h.has_literal = !f.literal.empty() && find_word(text, f.literal_word) != kNowhere;
+    h.needle_at = place_of(find_word(text, f.word));
+    h.has_literal = !f.literal.empty() && find_word(text, f.literal_word) != std::string_view::npos;
     return h;
 }
 
@@ -146,7 +139,7 @@ void hand_out_line(Chunk& c, const char* copy, const TextLine& line) {
     if (!line.text.empty()) std::memmove(c.bytes + at, copy, line.text.size());
     c.used += line.text.size();
     ChunkItem& it = add_item(c, ItemKind::line, at, line.text.size());
-    it.needle_at = line.hint.needle_at == kNowhere ? kNoPlace : u32(line.hint.needle_at);
+    it.needle_at = line.hint.needle_at;
     it.has_literal = line.hint.has_literal;
 }
 
@@ -284,8 +277,9 @@ void fill(void* arg) {
             if (len == bound) return read_on_in_order();
             sc.line_at = ls;
             sc.line_end = ls + len;
-            sc.kept_at = keeps ? find_last_prefixed_line(d, sc.pos, ls, f.keep_prefix) : kNowhere;
-            sc.pending_kept = sc.kept_at != kNowhere;
+            sc.kept_at = keeps ? find_last_prefixed_line(d, sc.pos, ls, f.keep_prefix)
+                               : std::string_view::npos;
+            sc.pending_kept = sc.kept_at != std::string_view::npos;
             sc.has_pending = true;
         }
         if (sc.pending_kept) {
@@ -307,8 +301,8 @@ void fill(void* arg) {
         return;
     }
     const std::size_t k =
-        keeps ? find_last_prefixed_line(d, sc.pos, sc.stop, f.keep_prefix) : kNowhere;
-    if (k != kNowhere) {
+        keeps ? find_last_prefixed_line(d, sc.pos, sc.stop, f.keep_prefix) : std::string_view::npos;
+    if (k != std::string_view::npos) {
         const Place p = place_kept(s, sc, c, d + k, sc.stop - k);
         if (p == Place::changed) return read_on_in_order();
         if (p == Place::no_room) {

@@ -19,15 +19,13 @@
 
 namespace orvdex {
 
-inline constexpr std::uint32_t kNoPlace = UINT32_MAX;
-
 // One item in a chunk's bytes. No member initialisers: an item's memory is
 // touched only as its chunk fills.
 struct ChunkItem {
-    std::uint32_t at, len;   // its bytes in the chunk
-    std::uint32_t needle_at; // a line's: where the needle first stands (kNoPlace: nowhere)
-    std::uint32_t stop_at;   // a kept line's: where the keep stop stands (kNoPlace: not looked)
-    std::uint32_t count;     // a batch's results
+    std::uint32_t at, len; // its bytes in the chunk
+    LinePlace needle_at;   // a line's: where the needle first stands
+    LinePlace stop_at;     // a kept line's: where the keep stop stands
+    std::uint32_t count;   // a batch's results
     ItemKind kind;
     bool has_literal; // a line's
 };

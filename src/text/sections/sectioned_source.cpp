@@ -13,13 +13,9 @@ void hand_out(const Chunk& c, const ChunkItem& it, TextItem& item) {
     item.kind = it.kind;
     switch (it.kind) {
     case ItemKind::batch: item.batch = LineBatch{text, it.count}; break;
-    case ItemKind::kept:
-        item.kept = KeptLine{text, it.stop_at == kNoPlace ? kNowhere : it.stop_at};
-        break;
+    case ItemKind::kept: item.kept = KeptLine{text, it.stop_at}; break;
     case ItemKind::line:
-        item.line = TextLine{
-            text, true,
-            LineHint{true, it.needle_at == kNoPlace ? kNowhere : it.needle_at, it.has_literal}};
+        item.line = TextLine{text, true, LineHint{true, it.needle_at, it.has_literal}};
         break;
     }
 }
