@@ -18,47 +18,38 @@ void ByteSource::attach(int fd, const char* path, std::uint64_t size, bool as_pi
     path_ = path;
     const FileFacts facts = file_facts(fd);
     size_ = size != 0 ? size : facts.size;
-    positioned_ = facts.positioned && !as_pipe;
+    file_positioned_ = positioned_ = facts.positioned && !as_pipe;
     start_ = facts.offset;
-    // A compressed copy is known by its first bytes. From a file that cannot
-    // be read at an offset they are read here, and go to the text or to the
-    // decoder.
-    char head[kMagicBytes];
-    std::size_t n = 0;
-    if (!read_full(fd, head, sizeof head, positioned_, start_, n)) {
+    // A compressed copy is known by its first bytes.
+    if (!read_full(fd, head_, sizeof head_, positioned_, start_, head_len_)) {
         fail(std::strerror(errno));
         return;
     }
-    const FormatRow* format = format_of(head, n);
-    if (format == nullptr) {
-        if (!positioned_) head_.assign(head, n); // the start of the text
-        return;
-    }
+    const FormatRow* format = format_of(head_, head_len_);
+    if (format == nullptr) return;
     packed_ = std::make_unique<PackedText>();
-    const std::string_view first(head, n);
-    if (!packed_->open(*format, fd, positioned_, start_, size_,
-                       positioned_ ? std::string() : std::string(first), first))
-        fail(packed_->error());
+    const RawInput raw{raw_read, this, positioned_, start_, size_, {head_, head_len_}};
+    if (!packed_->open(*format, raw)) fail(packed_->error());
     // The unpacked text has no offsets to read at, nor sections.
     positioned_ = false;
     size_ = start_ = 0;
 }
 
-long ByteSource::read(char* to, std::size_t n, std::uint64_t off) {
-    if (failed_) return -1;
-    if (packed_) {
-        const long got = packed_->read(to, n);
-        if (got < 0) fail(packed_->error());
-        return got;
-    }
-    if (head_pos_ < head_.size()) {
-        const std::size_t k = std::min(n, head_.size() - head_pos_);
-        std::memcpy(to, head_.data() + head_pos_, k);
-        head_pos_ += k;
+long ByteSource::raw_read(void* self, char* to, std::size_t n, std::uint64_t off) {
+    ByteSource& b = *static_cast<ByteSource*>(self);
+    if (b.head_pos_ < b.head_len_ && !b.file_positioned_) {
+        const std::size_t k = std::min(n, b.head_len_ - b.head_pos_);
+        std::memcpy(to, b.head_ + b.head_pos_, k);
+        b.head_pos_ += k;
         return static_cast<long>(k);
     }
-    const long got = read_once(fd_, to, n, positioned_, off);
-    if (got < 0) fail(std::strerror(errno));
+    return read_once(b.fd_, to, n, b.file_positioned_, off);
+}
+
+long ByteSource::read(char* to, std::size_t n, std::uint64_t off) {
+    if (failed_) return -1;
+    const long got = packed_ ? packed_->read(to, n) : raw_read(this, to, n, off);
+    if (got < 0) fail(packed_ ? packed_->error() : std::strerror(errno));
     return got;
 }
 

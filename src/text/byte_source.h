@@ -50,12 +50,17 @@ class ByteSource {
     bool check_rest(char* spare, std::size_t n);
 
   private:
+    // The one raw read of the file: its first bytes, read to tell the format,
+    // again where it cannot be read at an offset, then the rest of it.
+    static long raw_read(void* self, char* to, std::size_t n, std::uint64_t off);
+
     int fd_ = -1;
     const char* path_ = "";
-    bool positioned_ = false;
+    bool file_positioned_ = false; // the file is read at offsets
+    bool positioned_ = false;      // and so is the text (not a compressed copy's)
     std::uint64_t size_ = 0, start_ = 0;
-    std::string head_; // read to tell the format, from a file not read at offsets
-    std::size_t head_pos_ = 0;
+    char head_[kMagicBytes] = {};
+    std::size_t head_len_ = 0, head_pos_ = 0;
     std::unique_ptr<PackedText> packed_;
     bool failed_ = false;
     std::string failure_;

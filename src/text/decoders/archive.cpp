@@ -3,7 +3,7 @@
 // number of directories, and is read from a file, whichever way it comes.
 #include "platform/system.h"
 #include "text/decoders/archive_library.h"
-#include "text/decoders/decoder.h"
+#include "text/decoders/decoder_state.h"
 #include "text/decoders/zip_layout.h"
 
 #include <cerrno>
@@ -19,18 +19,25 @@ struct ArchiveState {
     archive* arc = nullptr;
     bool compress = false; // .Z; otherwise a zip
     int whole = -1;        // a zip read through a pipe, taken whole into a file of the run's
+
+    ArchiveState() = default;
+    ArchiveState(const ArchiveState&) = delete;
+    ArchiveState& operator=(const ArchiveState&) = delete;
+    ~ArchiveState() {
+        if (arc != nullptr) lib->read_free(arc);
+        if (whole >= 0) close_file(whole);
+    }
 };
 
 // A zip in a file, from `base` on.
 struct FileZip {
-    int fd;
+    PackedInput* in;
     std::uint64_t base;
 };
 
-bool read_file(void* context, std::uint64_t at, char* to, std::size_t n) {
+bool read_zip(void* context, std::uint64_t at, char* to, std::size_t n) {
     const FileZip& z = *static_cast<const FileZip*>(context);
-    std::size_t got = 0;
-    return read_full(z.fd, to, n, true, z.base + at, got) && got == n;
+    return z.in->read_at(z.base + at, to, n);
 }
 
 la_ssize_t read_cb(archive* a, void* data, const void** out) {
@@ -57,10 +64,11 @@ la_int64_t seek_cb(archive*, void* data, la_int64_t to, int whence) {
 // compress writes an empty file as its three-byte header alone, which the
 // archive library refuses.
 bool empty_compress_copy(const PackedInput& in) {
-    const char* h = in.head().size() >= 3 ? in.head().data() : in.block();
-    const unsigned bits = static_cast<unsigned char>(h[2]) & 0x1fu;
-    return in.fetched_all() && in.fetched() == 3 &&
-           (static_cast<unsigned char>(h[2]) & 0x60u) == 0 && bits >= 9 && bits <= 16;
+    const std::string_view h = in.first();
+    if (h.size() != 3 || !in.fetched_all() || in.fetched() != 3) return false;
+    const auto flags = static_cast<unsigned char>(h[2]);
+    const unsigned bits = flags & 0x1fu;
+    return (flags & 0x60u) == 0 && bits >= 9 && bits <= 16;
 }
 
 void close_archive(ArchiveState& s) {
@@ -187,9 +195,9 @@ bool open_zip(ArchiveState& s, std::uint64_t offset) {
         offset = 0;
     }
     // Its layout is checked, and what it holds, before its file is read.
-    FileZip zip{in.fd(), offset};
+    FileZip zip{&in, offset};
     std::uint64_t file = 0;
-    if (!layout_holds(s, ZipBytes{read_file, &zip}, in.size() - offset, file)) return false;
+    if (!layout_holds(s, ZipBytes{read_zip, &zip}, in.size() - offset, file)) return false;
     if (!start_archive(s, offset)) return false;
     // The library gives the entries in the order they stand: the file is the one there.
     for (std::uint64_t i = 0; i <= file; ++i) {
@@ -205,37 +213,26 @@ bool open_zip(ArchiveState& s, std::uint64_t offset) {
     return true;
 }
 
-bool open_with(Decoding& d, void*& state, bool compress) {
+bool open_with(Decoding& d, ArchiveState& s, bool compress) {
     PackedInput& in = d.in();
     // The end record alone: an archive of nothing, refused without the library.
     if (!compress && in.first().starts_with("PK\x05\x06")) {
         d.fail_with("a zip archive that holds no file");
         return false;
     }
-    auto* s = new ArchiveState;
-    state = s;
-    s->d = &d;
-    s->compress = compress;
+    s.d = &d;
+    s.compress = compress;
     std::string why;
-    s->lib = archive_library(why);
-    if (s->lib == nullptr) {
+    s.lib = archive_library(why);
+    if (s.lib == nullptr) {
         d.fail_with(why);
         return false;
     }
     const std::uint64_t offset = in.offset();
-    return compress ? open_compress(*s, offset) : open_zip(*s, offset);
+    return compress ? open_compress(s, offset) : open_zip(s, offset);
 }
 
-bool compress_open(Decoding& d, void*& state) {
-    return open_with(d, state, true);
-}
-
-bool zip_open(Decoding& d, void*& state) {
-    return open_with(d, state, false);
-}
-
-std::size_t archive_read(Decoding& d, void* state, char* to, std::size_t n) {
-    ArchiveState& s = *static_cast<ArchiveState*>(state);
+std::size_t archive_read(Decoding& d, ArchiveState& s, char* to, std::size_t n) {
     const la_ssize_t got = s.lib->read_data(s.arc, to, n);
     if (got > 0) return static_cast<std::size_t>(got);
     if (got < 0) {
@@ -246,16 +243,21 @@ std::size_t archive_read(Decoding& d, void* state, char* to, std::size_t n) {
     return 0;
 }
 
-void archive_close(void* state) {
-    auto* s = static_cast<ArchiveState*>(state);
-    if (s->lib != nullptr) close_archive(*s);
-    if (s->whole >= 0) close_file(s->whole);
-    delete s;
-}
-
 } // namespace
 
-const Decoder kCompressDecoder{compress_open, archive_read, archive_close};
-const Decoder kZipDecoder{zip_open, archive_read, archive_close};
+struct CompressState {
+    ArchiveState a;
+    bool open(Decoding& d) { return open_with(d, a, true); }
+    std::size_t read(Decoding& d, char* to, std::size_t n) { return archive_read(d, a, to, n); }
+};
+
+struct ZipState {
+    ArchiveState a;
+    bool open(Decoding& d) { return open_with(d, a, false); }
+    std::size_t read(Decoding& d, char* to, std::size_t n) { return archive_read(d, a, to, n); }
+};
+
+template const Decoder& decoder_of<CompressState>();
+template const Decoder& decoder_of<ZipState>();
 
 } // namespace orvdex

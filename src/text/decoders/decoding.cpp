@@ -15,30 +15,20 @@ constexpr std::size_t kPackedBlock = std::size_t{64} << 10;
 
 } // namespace
 
-void PackedInput::start(int fd, bool positioned, std::uint64_t offset, std::uint64_t size,
-                        std::string head, std::string_view first) {
-    first_ = first;
-    fd_ = fd;
-    positioned_ = positioned;
-    offset_ = offset;
-    size_ = size;
-    head_ = std::move(head);
+void PackedInput::start(const RawInput& raw) {
+    raw_ = raw;
+    offset_ = raw.offset;
     block_ = std::make_unique_for_overwrite<char[]>(kPackedBlock);
 }
 
 long PackedInput::fetch(const void** out) {
-    long got;
-    if (head_pos_ < head_.size()) {
-        *out = head_.data() + head_pos_;
-        got = static_cast<long>(head_.size() - head_pos_);
-        head_pos_ = head_.size();
-    } else {
-        got = read_once(fd_, block_.get(), kPackedBlock, positioned_, offset_);
-        if (got > 0) offset_ += static_cast<std::uint64_t>(got);
-        if (got < 0) read_errno_ = errno;
-        *out = block_.get();
+    const long got = raw_.read(raw_.context, block_.get(), kPackedBlock, offset_);
+    *out = block_.get();
+    if (got > 0) {
+        offset_ += static_cast<std::uint64_t>(got);
+        fetched_ += static_cast<std::uint64_t>(got);
     }
-    if (got > 0) fetched_ += static_cast<std::uint64_t>(got);
+    if (got < 0) read_errno_ = errno;
     if (got == 0) fetched_all_ = true;
     return got;
 }
@@ -60,18 +50,36 @@ void PackedInput::take(std::size_t left) {
 
 void PackedInput::restart(std::uint64_t offset) {
     offset_ = offset;
-    head_pos_ = 0;
     fetched_ = 0;
     fetched_all_ = false;
     in_ = nullptr;
     in_len_ = 0;
 }
 
+bool PackedInput::read_at(std::uint64_t at, char* to, std::size_t n) {
+    for (std::size_t got = 0; got < n;) {
+        const long r = raw_.read(raw_.context, to + got, n - got, at + got);
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+namespace {
+
+long read_file(void* fd, char* to, std::size_t n, std::uint64_t off) {
+    return read_once(*static_cast<const int*>(fd), to, n, true, off);
+}
+
+} // namespace
+
 void PackedInput::read_instead(int fd, std::uint64_t size) {
-    fd_ = fd;
-    positioned_ = true;
-    size_ = size;
-    head_.clear();
+    instead_fd_ = fd;
+    raw_.read = read_file;
+    raw_.context = &instead_fd_;
+    raw_.positioned = true;
+    raw_.offset = 0;
+    raw_.size = size;
     restart(0);
 }
 

@@ -11,14 +11,25 @@
 
 namespace orvdex {
 
-// The packed bytes of a copy: `head` (already read from a file that cannot be
-// read at offsets) first, then the file, a block at a time. data()[0, left())
-// is what the decoder has not taken yet. `first` is the copy's first bytes,
-// whichever way it is read.
+// Where a copy's packed bytes come from: the byte source's one raw read,
+// which gives the file's first bytes (read to tell its format, and kept for a
+// file that cannot be read at an offset) and then the rest of the file.
+struct RawInput {
+    // Up to n bytes into `to`, from `off` when positioned (else where the
+    // reading stands): how many, 0 at the end, -1 on an error (errno).
+    long (*read)(void* context, char* to, std::size_t n, std::uint64_t off) = nullptr;
+    void* context = nullptr;
+    bool positioned = false;  // readable at any offset
+    std::uint64_t offset = 0; // where the copy starts, when positioned
+    std::uint64_t size = 0;   // the file's, when positioned
+    std::string_view first;   // the copy's first bytes, whichever way it is read
+};
+
+// The packed bytes of a copy, a block at a time. data()[0, left()) is what the
+// decoder has not taken yet.
 class PackedInput {
   public:
-    void start(int fd, bool positioned, std::uint64_t offset, std::uint64_t size, std::string head,
-               std::string_view first);
+    void start(const RawInput& raw);
     // The next packed bytes: their count, 0 at the end of the file, -1 on a
     // read error (read_errno keeps it).
     long fetch(const void** out);
@@ -32,30 +43,25 @@ class PackedInput {
 
     // For a zip, read from its directory: reads again from `offset`, or moves there.
     void restart(std::uint64_t offset);
-    // Reads the copy from fd instead (not owned), from its start: the whole
-    // copy of `size` bytes, readable at any offset.
-    void read_instead(int fd, std::uint64_t size);
     void move_to(std::uint64_t offset) { offset_ = offset; }
+    // n bytes at `at` whole, when positioned: false when they cannot be had.
+    bool read_at(std::uint64_t at, char* to, std::size_t n);
+    // Reads instead from fd (not owned), a copy of the whole of `size` bytes
+    // readable at any offset: a zip taken whole from a pipe.
+    void read_instead(int fd, std::uint64_t size);
 
-    int fd() const { return fd_; }
-    bool positioned() const { return positioned_; }
+    bool positioned() const { return raw_.positioned; }
     std::uint64_t offset() const { return offset_; }
-    std::uint64_t size() const { return size_; }
-    const std::string& head() const { return head_; }
-    const std::string& first() const { return first_; }
-    const char* block() const { return block_.get(); }
+    std::uint64_t size() const { return raw_.size; }
+    std::string_view first() const { return raw_.first; }
     std::uint64_t fetched() const { return fetched_; } // bytes fetched since the start
     bool fetched_all() const { return fetched_all_; }  // the end of the file was met
     int read_errno() const { return read_errno_; }
 
   private:
-    int fd_ = -1; // not owned
-    bool positioned_ = false;
+    RawInput raw_;
+    int instead_fd_ = -1;      // read_instead's file
     std::uint64_t offset_ = 0; // of the next read at an offset
-    std::uint64_t size_ = 0;
-    std::string head_;
-    std::size_t head_pos_ = 0;
-    std::string first_;
     std::unique_ptr<char[]> block_;
     const char* in_ = nullptr;
     std::size_t in_len_ = 0;

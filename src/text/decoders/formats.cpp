@@ -47,16 +47,35 @@ bool zip_magic(const char* h, std::size_t n) {
     return starts(h, n, "PK\x03\x04"sv) || starts(h, n, "PK\x05\x06"sv);
 }
 
-constexpr FormatRow kFormats[] = {
-    {"gzip", "a", gzip_magic, &kGzipDecoder},
-    {"compress (.Z)", "a", compress_magic, &kCompressDecoder},
-    {"bzip2", "a", bzip2_magic, &kBzip2Decoder},
-    {"xz", "an", xz_magic, &kXzDecoder},
-    {"zstd", "a", zstd_magic, &kZstdDecoder},
-    {"zip", "a", zip_magic, &kZipDecoder},
-};
+// Whether the build reads the format of this name: it lists them all, as
+// " gzip bzip2 ... ".
+constexpr std::string_view kBuilt = ORVDEX_FORMATS;
+constexpr bool built(std::string_view name) {
+    for (std::size_t at = kBuilt.find(name); at != std::string_view::npos;
+         at = kBuilt.find(name, at + 1))
+        if (kBuilt[at - 1] == ' ' && kBuilt[at + name.size()] == ' ') return true;
+    return false;
+}
+
+// The decoder of a format the build reads; the rest have none, and no code.
+template <bool reads, typename State> constexpr DecoderOf decoder_if() {
+    if constexpr (reads)
+        return &decoder_of<State>;
+    else
+        return nullptr;
+}
 
 } // namespace
+
+// Each row names its format's state, which its own file defines.
+constexpr FormatRow kFormats[] = {
+    {"gzip", "a", gzip_magic, decoder_if<built("gzip"), struct GzipState>()},
+    {"compress (.Z)", "a", compress_magic, decoder_if<built("compress"), struct CompressState>()},
+    {"bzip2", "a", bzip2_magic, decoder_if<built("bzip2"), struct Bzip2State>()},
+    {"xz", "an", xz_magic, decoder_if<built("xz"), struct XzState>()},
+    {"zstd", "a", zstd_magic, decoder_if<built("zstd"), struct ZstdState>()},
+    {"zip", "a", zip_magic, decoder_if<built("zip"), struct ZipState>()},
+};
 
 const FormatRow* format_of(const char* head, std::size_t n) {
     for (const FormatRow& row : kFormats)
@@ -67,7 +86,7 @@ const FormatRow* format_of(const char* head, std::size_t n) {
 std::string refusal(const FormatRow& row) {
     std::string readable;
     for (const FormatRow& r : kFormats) {
-        if (r.decoder->open == nullptr) continue;
+        if (r.decoder == nullptr) continue;
         if (!readable.empty()) readable += ", ";
         readable += r.name;
     }

@@ -1,7 +1,8 @@
 // The compressed formats a catalogue may come in, as one table: how each is
 // known by its first bytes (never by the file's name), what messages call it,
 // and its decoder. Detection, the messages and a build's refusal of a format
-// it cannot read all go by this table; a new format is one row and one file.
+// it cannot read all go by this table; a new format is one row, one file, and
+// its name in the build's list of formats (CMakeLists.txt), which the row reads.
 #pragma once
 
 #include "text/decoders/decoder.h"
@@ -14,13 +15,17 @@ namespace orvdex {
 // Enough of a file's start to tell its format (bzip2's header is the longest).
 inline constexpr std::size_t kMagicBytes = 10;
 
+// What gives a format's decoder (decoder.h: decoder_of).
+using DecoderOf = const Decoder& (*)();
+
 struct FormatRow {
     const char* name;    // "gzip", "xz", ...
     const char* article; // "a" or "an", before the name
     // Whether head[0, n) holds the format's whole header: a text that merely
     // starts like one stays text.
     bool (*matches)(const char* head, std::size_t n);
-    const Decoder* decoder;
+    // The decoder (decoder.h); nullptr where this build does not read the format.
+    DecoderOf decoder;
 };
 
 // The format of a file that starts with head[0, n); nullptr: plain text.

@@ -6,14 +6,13 @@ PackedText::~PackedText() {
     if (state_ != nullptr) decoder_->close(state_);
 }
 
-bool PackedText::open(const FormatRow& row, int fd, bool positioned, std::uint64_t offset,
-                      std::uint64_t size, std::string head, std::string_view first) {
-    decoder_ = row.decoder;
-    if (decoder_->open == nullptr) {
+bool PackedText::open(const FormatRow& row, const RawInput& raw) {
+    if (row.decoder == nullptr) {
         d_.fail_with(refusal(row));
         return false;
     }
-    d_.in().start(fd, positioned, offset, size, std::move(head), first);
+    decoder_ = &row.decoder();
+    d_.in().start(raw);
     return decoder_->open(d_, state_);
 }
 

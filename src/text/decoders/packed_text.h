@@ -6,9 +6,7 @@
 #include "text/decoders/formats.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace orvdex {
 
@@ -19,14 +17,11 @@ class PackedText {
     PackedText& operator=(const PackedText&) = delete;
     ~PackedText();
 
-    // Starts unpacking fd, a copy in row's format, from `offset` when
-    // positioned (pread, and seeks for a zip's directory), else from where it
-    // stands after the bytes in `head`. `size` is the file's, when
-    // positioned; `first` its first bytes. False, with error() saying why,
-    // when the copy cannot be read (a damaged start, a zip that holds other
-    // than one file, a library missing, a format this build does not read).
-    bool open(const FormatRow& row, int fd, bool positioned, std::uint64_t offset,
-              std::uint64_t size, std::string head, std::string_view first);
+    // Starts unpacking a copy in row's format, whose bytes come from `raw`.
+    // False, with error() saying why, when the copy cannot be read (a damaged
+    // start, a zip that holds other than one file, a library missing, a
+    // format this build does not read).
+    bool open(const FormatRow& row, const RawInput& raw);
 
     // Unpacked bytes into to[0, n): how many, 0 at the end, -1 when the copy
     // is damaged or cannot be read (error() tells why, on one line). The
