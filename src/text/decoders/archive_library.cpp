@@ -36,20 +36,9 @@ Loaded load() {
         return l;
     }
     ArchiveLibrary& a = l.api;
-    l.ok = find(h, "archive_read_new", a.read_new) && find(h, "archive_read_free", a.read_free) &&
-           find(h, "archive_read_support_filter_compress", a.support_filter_compress) &&
-           find(h, "archive_read_support_format_raw", a.support_format_raw) &&
-           find(h, "archive_read_support_format_zip_seekable", a.support_format_zip_seekable) &&
-           find(h, "archive_read_set_callback_data", a.set_callback_data) &&
-           find(h, "archive_read_set_read_callback", a.set_read_callback) &&
-           find(h, "archive_read_set_seek_callback", a.set_seek_callback) &&
-           find(h, "archive_read_open1", a.open1) &&
-           find(h, "archive_read_next_header", a.next_header) &&
-           find(h, "archive_read_data", a.read_data) &&
-           find(h, "archive_filter_count", a.filter_count) &&
-           find(h, "archive_filter_code", a.filter_code) &&
-           find(h, "archive_error_string", a.error_string) &&
-           find(h, "archive_errno", a.error_number) && find(h, "archive_set_error", a.set_error);
+#define ORVDEX_ARCHIVE_FIND(name, member) &&find(h, #name, a.member)
+    l.ok = true ORVDEX_ARCHIVE_FUNCTIONS(ORVDEX_ARCHIVE_FIND);
+#undef ORVDEX_ARCHIVE_FIND
     if (!l.ok) l.why = intro + "lacks a function orvdex uses";
     // Stays loaded for the rest of the run.
     return l;

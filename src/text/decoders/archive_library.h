@@ -9,23 +9,30 @@
 
 namespace orvdex {
 
+// Each function of the library orvdex calls, stated once: its name there,
+// and the member that holds it.
+#define ORVDEX_ARCHIVE_FUNCTIONS(X)                                                                \
+    X(archive_read_new, read_new)                                                                  \
+    X(archive_read_free, read_free)                                                                \
+    X(archive_read_support_filter_compress, support_filter_compress)                               \
+    X(archive_read_support_format_raw, support_format_raw)                                         \
+    X(archive_read_support_format_zip_seekable, support_format_zip_seekable)                       \
+    X(archive_read_set_callback_data, set_callback_data)                                           \
+    X(archive_read_set_read_callback, set_read_callback)                                           \
+    X(archive_read_set_seek_callback, set_seek_callback)                                           \
+    X(archive_read_open1, open1)                                                                   \
+    X(archive_read_next_header, next_header)                                                       \
+    X(archive_read_data, read_data)                                                                \
+    X(archive_filter_count, filter_count)                                                          \
+    X(archive_filter_code, filter_code)                                                            \
+    X(archive_error_string, error_string)                                                          \
+    X(archive_errno, error_number)                                                                 \
+    X(archive_set_error, set_error)
+
 struct ArchiveLibrary {
-    decltype(&archive_read_new) read_new;
-    decltype(&archive_read_free) read_free;
-    decltype(&archive_read_support_filter_compress) support_filter_compress;
-    decltype(&archive_read_support_format_raw) support_format_raw;
-    decltype(&archive_read_support_format_zip_seekable) support_format_zip_seekable;
-    decltype(&archive_read_set_callback_data) set_callback_data;
-    decltype(&archive_read_set_read_callback) set_read_callback;
-    decltype(&archive_read_set_seek_callback) set_seek_callback;
-    decltype(&archive_read_open1) open1;
-    decltype(&archive_read_next_header) next_header;
-    decltype(&archive_read_data) read_data;
-    decltype(&archive_filter_count) filter_count;
-    decltype(&archive_filter_code) filter_code;
-    decltype(&archive_error_string) error_string;
-    decltype(&archive_errno) error_number;
-    decltype(&archive_set_error) set_error;
+#define ORVDEX_ARCHIVE_MEMBER(name, member) decltype(&name) member;
+    ORVDEX_ARCHIVE_FUNCTIONS(ORVDEX_ARCHIVE_MEMBER)
+#undef ORVDEX_ARCHIVE_MEMBER
 };
 
 // The library, loaded on the first call; null with `why` set when it cannot
