@@ -225,7 +225,7 @@ namespace {
 // directory aligned to its widest size. A field whose date is in another form
 // reads at the fixed columns, as before, whatever its name holds.
 TEST(FileSearch, ASizeWiderThanItsColumnsPushesTheDateAndTheName) {
-    const std::string p = "-rw-r--r--   1 orvel    "; // columns 0 to 23
+    const std::string p = listing_lines::kEntryStart;
     e2e::TempDir dir;
     const std::string lst = dir.write(
         "lst", p + "1234567890 Dec 21 04:01   _dir.lst\n" + p +
@@ -282,7 +282,7 @@ namespace {
 // a directory's sizes to its widest; a width of 7 fits the columns.
 std::string aligned(const std::string& size, std::size_t width, const std::string& name,
                     bool top = false, const std::string& date = "Jan  4  2018") {
-    return "-rw-r--r--   1 orvel    " + std::string(width - size.size(), ' ') + size + " " + date +
+    return listing_lines::kEntryStart + std::string(width - size.size(), ' ') + size + " " + date +
            (top ? "   " : " ") + name;
 }
 std::string aligned_field(const std::string& size, std::size_t width,

@@ -52,12 +52,6 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
     return p;
 }
 
-std::string entry(const std::string& name, const std::string& size_date, bool top) {
-    std::string line = "-rw-r--r--   1 orvel    " + size_date;
-    line += top ? "   " : " ";
-    return line + name;
-}
-
 std::string usage(const std::string& prefix) {
     return "Usage: orvdex -[hsxldop] [string]\n"
            "-h prints a help message\n"
@@ -282,12 +276,4 @@ Result run_with(const std::vector<std::string>& args, const std::string& listing
 
 } // namespace e2e
 
-namespace e2e {
-std::string hit(const std::string& where, const std::string& name, const std::string& size_date) {
-    std::string line = "/pc/" + where + name;
-    if (name.size() < 15) line.append(15 - name.size(), ' ');
-    line += ' ';
-    if (size_date.size() < 20) line.append(20 - size_date.size(), ' ');
-    return line + size_date + "\n";
-}
-} // namespace e2e
+namespace e2e {} // namespace e2e

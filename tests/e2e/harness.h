@@ -1,6 +1,8 @@
 // Runs the built orvdex binary with a chosen environment and standard streams.
 #pragma once
 
+#include "support/listing_lines.h"
+
 #include <map>
 #include <ostream>
 #include <string>
@@ -83,22 +85,14 @@ class TempDir {
     std::string path_;
 };
 
-// An entry line in the listing's fixed columns: 24 unread characters, the
-// 20-character size and date, then the name at column 45 (47 in the top section).
-std::string entry(const std::string& name, const std::string& size_date = "   1234 Jan  2  1996",
-                  bool top = false);
+// An entry line in the listing's fixed columns, and a default-form result.
+using listing_lines::entry;
+using listing_lines::hit;
+using listing_lines::kSizeDate;
 
 // The usage text with the given output prefix.
 std::string usage(const std::string& prefix = "/pc");
 extern const char* const kIncorrect;
 extern const char* const kBadOption;
 
-} // namespace e2e
-
-namespace e2e {
-inline const std::string kSizeDate = "   1234 Jan  2  1996";
-// A default-form result line: "/pc/" and the directory with its slash, the name
-// padded to 15, a blank, the size and date right-aligned in 20.
-std::string hit(const std::string& where, const std::string& name,
-                const std::string& size_date = kSizeDate);
 } // namespace e2e

@@ -1,6 +1,7 @@
 // The directory of a match when the reader passes over the headers: the last
 // header before it, wherever that header stands, in blocks and in sections.
 #include "support/in_process_run.h"
+#include "support/listing_lines.h"
 #include "text/line_buffer.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,11 @@
 
 namespace {
 
-const std::string kSizeDate = "   1234 Jan  2  1996";
+using listing_lines::hit;
+using listing_lines::kSizeDate;
 
 std::string entry(const std::string& name, bool top = false) {
-    return "-rw-r--r--   1 orvel    " + kSizeDate + (top ? "   " : " ") + name + "\n";
-}
-
-std::string hit(const std::string& dir, const std::string& name) {
-    std::string line = "/pc/" + dir + name;
-    if (name.size() < 15) line.append(15 - name.size(), ' ');
-    return line + " " + kSizeDate + "\n";
+    return listing_lines::entry(name, kSizeDate, top) + "\n";
 }
 
 // Entries that never match, up to `bytes`.
@@ -43,8 +39,7 @@ std::vector<Case> cases() {
          hit("a/b/", "match.zip")},
         {"before any header", entry("match.zip", true) + "./later:\n", hit("", "match.zip")},
         {"a header without ':'", "./nocolon\n" + entry("match.zip"), hit("nocolon/", "match.zip")},
-        {"CR LF lines",
-         "./dos:\r\n-rw-r--r--   1 orvel    " + kSizeDate + " a\r\n" + entry("match.zip"),
+        {"CR LF lines", "./dos:\r\n" + listing_lines::entry("a") + "\r\n" + entry("match.zip"),
          hit("dos/", "match.zip")},
         {"the later of two headers", "./first:\n./second:\n" + entry("match.zip"),
          hit("second/", "match.zip")},

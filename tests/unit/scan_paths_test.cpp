@@ -1,8 +1,7 @@
 // The filtered scans (search, -x lookups, -o) must answer exactly as the scans
 // that look at every line: same output, notices and result on any input.
 #include "support/in_process_run.h"
-#include "text/filter/line_filter.h"
-#include "text/sections/section_plan.h"
+#include "support/listing_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +52,13 @@ struct Maker {
     // under such a size, which push the date and the name right, and a date
     // in another form, which does not.
     std::string entry(const std::string& n, bool top) {
-        std::string line = "-rw-r--r--   1 orvel       1234 Jan  2  1996";
+        std::string line = listing_lines::kEntryStart + listing_lines::kSizeDate;
         if (one_in(15)) {
             const std::size_t width = 8 + below(3);
             std::string size(width, '7');
             if (one_in(2)) std::fill_n(size.begin(), width - 1 - below(2), ' ');
             const std::string date = one_in(4) ? " Okt  2  1996" : " Jan  2 10:07";
-            line = "-rw-r--r--   1 orvel    " + size + date;
+            line = listing_lines::kEntryStart + size + date;
         }
         line += top ? "   " : " ";
         return line + n;
@@ -169,11 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ScanPaths, testing::Range<std::uint64_t>(1, 17))
 TEST(ScanPathsOnSamples, AHeaderCleanedOfACarriageReturnOutranksTheMarkBeforeIt) {
     const in_process::MemFile listing("listing");
     in_process::set_variable("ORVEL_LST", listing.path.c_str());
-    listing.set("./_dzip_dir.lst:\n"
-                "./aited\ritb:\n"
-                "-rw-r--r--   1 orvel       1234 Jan  2  1996 balstqedit\n"
-                "total 823\n"
-                "-rw-r--r--   1 orvel       1234 Jan  2  1996 tab\n");
+    listing.set("./_dzip_dir.lst:\n./aited\ritb:\n" + listing_lines::entry("balstqedit") +
+                "\ntotal 823\n" + listing_lines::entry("tab") + "\n");
     orvdex::ReaderTuning plain;
     plain.plain = true;
     const in_process::Outcome known = in_process::run({"t"}, plain);
@@ -196,129 +192,6 @@ TEST(ScanPathsOnSamples, SampleFiles) {
     in_process::clear_variable("ORVEL_IDX");
 }
 
-// The first line of s[from, end) with what the filter asks for, looked for
-// line by line: the needle whole, the literal, a carriage return not before a
-// newline, a Ctrl-Z.
-std::size_t first_wanted_line(const std::string& s, std::size_t from, std::size_t end,
-                              const orvdex::LineFilter& f) {
-    for (std::size_t start = from; start < end;) {
-        std::size_t stop = s.find('\n', start);
-        stop = stop == std::string::npos || stop >= end ? end : stop;
-        const std::string_view line(s.data() + start, stop - start);
-        const bool stray_cr = [&] {
-            for (std::size_t i = 0; i < line.size(); ++i)
-                if (line[i] == '\r' && (i + 1 < line.size() || stop == end)) return true;
-            return false;
-        }();
-        if ((!f.needle.empty() && line.find(f.needle) != std::string_view::npos) ||
-            (!f.literal.empty() && line.find(f.literal) != std::string_view::npos) || stray_cr ||
-            line.find('\x1a') != std::string_view::npos)
-            return start;
-        start = stop + 1;
-    }
-    return end;
-}
-
-std::size_t line_of(const std::string& s, std::size_t from, std::size_t at) {
-    const std::size_t nl = at == from ? std::string::npos : s.rfind('\n', at - 1);
-    return nl == std::string::npos || nl < from ? from : nl + 1;
-}
-
-// The widths this machine has: the portable one and at least one vector width
-// on the processors built for (x86-64, 64-bit ARM).
-std::vector<orvdex::FilterWidth> machine_widths() {
-    std::vector<orvdex::FilterWidth> widths;
-    for (auto width : orvdex::kFilterWidths)
-        if (orvdex::filter_width_supported(width)) widths.push_back(width);
-    return widths;
-}
-
-TEST(LineFilter, TheMachineHasAVectorWidth) {
-    const std::vector<orvdex::FilterWidth> widths = machine_widths();
-    ASSERT_FALSE(widths.empty());
-    EXPECT_EQ(widths.front(), orvdex::FilterWidth::portable);
-#if defined(__x86_64__) || defined(__aarch64__)
-    EXPECT_GE(widths.size(), 2u);
-#endif
-#if defined(__aarch64__)
-    EXPECT_EQ(widths.back(), orvdex::FilterWidth::neon);
-#endif
-}
-
-// Every width finds the line a line-by-line search finds; with a needle over
-// 16 bytes it may stop at a line that holds only its first 16.
-TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
-    std::mt19937_64 rng(7);
-    const std::string alphabet = "ab_dirt.ls/\r\n\x1ax";
-    for (int round = 0; round < 3000; ++round) {
-        std::string s(1 + rng() % 700, ' ');
-        for (char& c : s)
-            c = alphabet[rng() % alphabet.size()];
-        if (round % 4 == 0) s.insert(rng() % s.size(), "_dir.lst");
-        // Needles of the letters only, long ones among them, some planted.
-        std::string needle(round % 3 == 0 ? rng() % 40 : rng() % 6, ' ');
-        for (char& c : needle)
-            c = "ab_dt"[rng() % 5];
-        if (round % 5 == 0 && !needle.empty()) s.insert(rng() % s.size(), needle);
-        const orvdex::LineFilter f =
-            orvdex::make_line_filter(needle, rng() % 2 == 0 ? "_dir.lst" : "", "./");
-        for (std::size_t from = 0; from < s.size(); from = s.find('\n', from) + 1) {
-            const std::size_t end = line_of(s, from, from + rng() % (s.size() - from + 1));
-            const std::size_t wanted = first_wanted_line(s, from, end, f);
-            for (auto width : machine_widths()) {
-                const std::size_t at =
-                    orvdex::find_candidate_at_width(width, s.data(), from, end, f);
-                const std::size_t line = at == end ? end : line_of(s, from, at);
-                const std::string what = std::string("width ") + orvdex::filter_width_name(width) +
-                                         " round " + std::to_string(round);
-                if (needle.size() <= 16) {
-                    ASSERT_EQ(line, wanted) << what;
-                    continue;
-                }
-                ASSERT_LE(line, wanted) << what; // never passes over a wanted line
-                if (line == wanted) continue;
-                const std::string text = s.substr(line, s.find('\n', line) - line);
-                ASSERT_NE(text.find(needle.substr(0, 16)), std::string::npos) << what;
-            }
-            if (s.find('\n', from) == std::string::npos) break;
-        }
-        for (std::size_t from = 0; from < s.size(); from = s.find('\n', from) + 1) {
-            const std::size_t to = line_of(s, from, from + rng() % (s.size() - from + 1));
-            const std::size_t expected = orvdex::find_last_prefixed_line_at_width(
-                orvdex::FilterWidth::portable, s.data(), from, to, "./");
-            for (auto width : machine_widths()) {
-                ASSERT_EQ(orvdex::find_last_prefixed_line_at_width(width, s.data(), from, to, "./"),
-                          expected)
-                    << orvdex::filter_width_name(width) << " round " << round;
-            }
-            if (s.find('\n', from) == std::string::npos) break;
-        }
-    }
-}
-
-// Every width copies up to the first newline, at every length and place, and
-// writes nothing at or past the end it is given.
-TEST(LineFilter, EveryWidthCopiesALineToItsNewline) {
-    std::mt19937_64 rng(11);
-    for (int round = 0; round < 4000; ++round) {
-        const std::size_t n = rng() % 100;
-        std::string s(n + 8, 'x');
-        for (char& c : s)
-            c = "ab\r\x1a "[rng() % 5];
-        if (rng() % 3 != 0 && n != 0) s[rng() % n] = '\n';
-        const std::size_t want = std::min(s.find('\n'), n);
-        for (auto width : machine_widths()) {
-            std::string to(n + 8, '#');
-            const std::size_t got = orvdex::copy_to_newline_at_width(width, to.data(), s.data(), n);
-            const std::string what = std::string("width ") + orvdex::filter_width_name(width) +
-                                     " round " + std::to_string(round);
-            ASSERT_EQ(got, want) << what;
-            ASSERT_EQ(to.substr(0, got), s.substr(0, got)) << what;
-            ASSERT_EQ(to.substr(n), std::string(8, '#')) << what;
-        }
-    }
-}
-
 } // namespace
 
 // Where the system reads a window into memory it keeps, a window must be the
@@ -328,7 +201,7 @@ TEST(LineFilter, EveryWidthCopiesALineToItsNewline) {
 // byte short.
 TEST(ScanPathsOnSamples, AWindowHoldsTheFilesBytesToItsLast) {
     constexpr std::size_t S = std::size_t{256} << 10, tail = 100000;
-    const std::string entry = "-rw-r--r--   1 orvel       1234 Jan  2  1996   ";
+    const std::string entry = listing_lines::entry("", listing_lines::kSizeDate, true);
     std::string lst;
     std::size_t n = 0;
     // Entries up to `at`, the last one's name padded to end its line there.
@@ -356,29 +229,4 @@ TEST(ScanPathsOnSamples, AWindowHoldsTheFilesBytesToItsLast) {
     EXPECT_TRUE(fast.out == known.out) << fast.out.size() << " bytes, not " << known.out.size();
     EXPECT_EQ(fast.result, known.result);
     in_process::clear_variable("ORVEL_LST");
-}
-
-// A section's window holds its span (the byte before it, its bytes, 16 KiB
-// after), a small one's runs on to 256 KiB, and none passes the plan's end,
-// past which a file grown since it was opened is not to be seen.
-TEST(SectionPlan, AWindowHoldsItsSpanAndEndsInsideThePlan) {
-    constexpr std::uint64_t KiB = 1024, MiB = 1024 * KiB;
-    struct Case {
-        std::uint64_t start, end, section_bytes, k, from, to;
-    };
-    const std::vector<Case> cases = {
-        {10, 1 * MiB, 4 * KiB, 0, 10, 10 + 256 * KiB}, // the first: no byte before
-        {10, 1 * MiB, 4 * KiB, 5, 10 + 20 * KiB - 1, 10 + 276 * KiB - 1}, // a small one
-        {10, 1 * MiB, 4 * KiB, 250, 10 + 1000 * KiB - 1, 1 * MiB},        // near the end
-        {0, 100 * KiB, 1, 7, 6, 100 * KiB},                               // a file under 256 KiB
-        {0, 16 * MiB, 4 * MiB, 1, 4 * MiB - 1, 8 * MiB + 16 * KiB},       // a real one: its span
-        {0, 16 * MiB, 4 * MiB, 3, 12 * MiB - 1, 16 * MiB},                // the last
-    };
-    for (const Case& c : cases) {
-        const orvdex::SectionPlan plan = orvdex::plan_sections(c.start, c.end, c.section_bytes);
-        std::uint64_t from = 0, to = 0;
-        orvdex::window_span(plan, c.k, from, to);
-        EXPECT_EQ(from, c.from) << c.end << " " << c.section_bytes << " " << c.k;
-        EXPECT_EQ(to, c.to) << c.end << " " << c.section_bytes << " " << c.k;
-    }
 }

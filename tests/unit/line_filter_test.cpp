@@ -1,0 +1,137 @@
+// The line filter at every width this machine has: the candidates it finds,
+// against a search line by line, and its copy of a line.
+#include "text/filter/line_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The first line of s[from, end) with what the filter asks for, looked for
+// line by line: the needle whole, the literal, a carriage return not before a
+// newline, a Ctrl-Z.
+std::size_t first_wanted_line(const std::string& s, std::size_t from, std::size_t end,
+                              const orvdex::LineFilter& f) {
+    for (std::size_t start = from; start < end;) {
+        std::size_t stop = s.find('\n', start);
+        stop = stop == std::string::npos || stop >= end ? end : stop;
+        const std::string_view line(s.data() + start, stop - start);
+        const bool stray_cr = [&] {
+            for (std::size_t i = 0; i < line.size(); ++i)
+                if (line[i] == '\r' && (i + 1 < line.size() || stop == end)) return true;
+            return false;
+        }();
+        if ((!f.needle.empty() && line.find(f.needle) != std::string_view::npos) ||
+            (!f.literal.empty() && line.find(f.literal) != std::string_view::npos) || stray_cr ||
+            line.find('\x1a') != std::string_view::npos)
+            return start;
+        start = stop + 1;
+    }
+    return end;
+}
+
+std::size_t line_of(const std::string& s, std::size_t from, std::size_t at) {
+    const std::size_t nl = at == from ? std::string::npos : s.rfind('\n', at - 1);
+    return nl == std::string::npos || nl < from ? from : nl + 1;
+}
+
+// The widths this machine has: the portable one and at least one vector width
+// on the processors built for (x86-64, 64-bit ARM).
+std::vector<orvdex::FilterWidth> machine_widths() {
+    std::vector<orvdex::FilterWidth> widths;
+    for (auto width : orvdex::kFilterWidths)
+        if (orvdex::filter_width_supported(width)) widths.push_back(width);
+    return widths;
+}
+
+TEST(LineFilter, TheMachineHasAVectorWidth) {
+    const std::vector<orvdex::FilterWidth> widths = machine_widths();
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.front(), orvdex::FilterWidth::portable);
+#if defined(__x86_64__) || defined(__aarch64__)
+    EXPECT_GE(widths.size(), 2u);
+#endif
+#if defined(__aarch64__)
+    EXPECT_EQ(widths.back(), orvdex::FilterWidth::neon);
+#endif
+}
+
+// Every width finds the line a line-by-line search finds; with a needle over
+// 16 bytes it may stop at a line that holds only its first 16.
+TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
+    std::mt19937_64 rng(7);
+    const std::string alphabet = "ab_dirt.ls/\r\n\x1ax";
+    for (int round = 0; round < 3000; ++round) {
+        std::string s(1 + rng() % 700, ' ');
+        for (char& c : s)
+            c = alphabet[rng() % alphabet.size()];
+        if (round % 4 == 0) s.insert(rng() % s.size(), "_dir.lst");
+        // Needles of the letters only, long ones among them, some planted.
+        std::string needle(round % 3 == 0 ? rng() % 40 : rng() % 6, ' ');
+        for (char& c : needle)
+            c = "ab_dt"[rng() % 5];
+        if (round % 5 == 0 && !needle.empty()) s.insert(rng() % s.size(), needle);
+        const orvdex::LineFilter f =
+            orvdex::make_line_filter(needle, rng() % 2 == 0 ? "_dir.lst" : "", "./");
+        for (std::size_t from = 0; from < s.size(); from = s.find('\n', from) + 1) {
+            const std::size_t end = line_of(s, from, from + rng() % (s.size() - from + 1));
+            const std::size_t wanted = first_wanted_line(s, from, end, f);
+            for (auto width : machine_widths()) {
+                const std::size_t at =
+                    orvdex::find_candidate_at_width(width, s.data(), from, end, f);
+                const std::size_t line = at == end ? end : line_of(s, from, at);
+                const std::string what = std::string("width ") + orvdex::filter_width_name(width) +
+                                         " round " + std::to_string(round);
+                if (needle.size() <= 16) {
+                    ASSERT_EQ(line, wanted) << what;
+                    continue;
+                }
+                ASSERT_LE(line, wanted) << what; // never passes over a wanted line
+                if (line == wanted) continue;
+                const std::string text = s.substr(line, s.find('\n', line) - line);
+                ASSERT_NE(text.find(needle.substr(0, 16)), std::string::npos) << what;
+            }
+            if (s.find('\n', from) == std::string::npos) break;
+        }
+        for (std::size_t from = 0; from < s.size(); from = s.find('\n', from) + 1) {
+            const std::size_t to = line_of(s, from, from + rng() % (s.size() - from + 1));
+            const std::size_t expected = orvdex::find_last_prefixed_line_at_width(
+                orvdex::FilterWidth::portable, s.data(), from, to, "./");
+            for (auto width : machine_widths()) {
+                ASSERT_EQ(orvdex::find_last_prefixed_line_at_width(width, s.data(), from, to, "./"),
+                          expected)
+                    << orvdex::filter_width_name(width) << " round " << round;
+            }
+            if (s.find('\n', from) == std::string::npos) break;
+        }
+    }
+}
+
+// Every width copies up to the first newline, at every length and place, and
+// writes nothing at or past the end it is given.
+TEST(LineFilter, EveryWidthCopiesALineToItsNewline) {
+    std::mt19937_64 rng(11);
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t n = rng() % 100;
+        std::string s(n + 8, 'x');
+        for (char& c : s)
+            c = "ab\r\x1a "[rng() % 5];
+        if (rng() % 3 != 0 && n != 0) s[rng() % n] = '\n';
+        const std::size_t want = std::min(s.find('\n'), n);
+        for (auto width : machine_widths()) {
+            std::string to(n + 8, '#');
+            const std::size_t got = orvdex::copy_to_newline_at_width(width, to.data(), s.data(), n);
+            const std::string what = std::string("width ") + orvdex::filter_width_name(width) +
+                                     " round " + std::to_string(round);
+            ASSERT_EQ(got, want) << what;
+            ASSERT_EQ(to.substr(0, got), s.substr(0, got)) << what;
+            ASSERT_EQ(to.substr(n), std::string(8, '#')) << what;
+        }
+    }
+}
+
+} // namespace
