@@ -9,7 +9,8 @@
 #include "lookup/listing_scan.h"
 #include "output/diagnostics.h"
 #include "output/pager.h"
-#include "platform/system.h"
+#include "platform/process.h"
+#include "platform/streams.h"
 
 #include <algorithm>
 #include <cstdlib>

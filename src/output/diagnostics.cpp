@@ -1,6 +1,6 @@
 #include "output/diagnostics.h"
 
-#include "platform/system.h"
+#include "platform/streams.h"
 
 #include <cstdarg>
 #include <cstdio>

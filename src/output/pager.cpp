@@ -1,7 +1,8 @@
 #include "output/pager.h"
 
 #include "cli/run_state.h"
-#include "platform/system.h"
+#include "platform/files.h"
+#include "platform/streams.h"
 
 namespace orvdex {
 

@@ -1,6 +1,6 @@
 #include "output/stdout_writer.h"
 
-#include "platform/system.h"
+#include "platform/streams.h"
 
 #include <cerrno>
 #include <cstring>

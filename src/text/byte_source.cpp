@@ -1,6 +1,6 @@
 #include "text/byte_source.h"
 
-#include "platform/system.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,7 +10,7 @@
 // was set since the batch before.
 //
 // A batcher runs on the workers' threads at once, inside run_guarded
-// (system.h), where a page that cannot be read jumps out of it: it may not
+// (platform/memory.h), where a page that cannot be read jumps out of it: it may not
 // allocate, lock, throw, or make anything with a destructor. Its context is
 // therefore trivially destructible, as batcher_for checks. The lines and the
 // mark it is given are the reader's own copies, not the file's bytes, so that

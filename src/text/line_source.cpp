@@ -1,6 +1,6 @@
 #include "text/line_source.h"
 
-#include "platform/system.h"
+#include "platform/files.h"
 
 namespace orvdex {
 

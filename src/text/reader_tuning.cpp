@@ -1,6 +1,6 @@
 #include "text/reader_tuning.h"
 
-#include "platform/system.h"
+#include "platform/process.h"
 
 namespace orvdex {
 

@@ -16,7 +16,7 @@ struct ReaderTuning {
     // sections: the measure the fast paths are tested against.
     bool plain = false;
     // Regular files with at least sections_from left to read when filtering
-    // begins are read in sections of section_bytes, in windows (system.h:
+    // begins are read in sections of section_bytes, in windows (platform/memory.h:
     // mapped, or read into a worker's memory); from parallel_from on, by up
     // to `threads` workers. (Below 1 MiB a mapping costs more than the copy
     // it saves.)

@@ -1,6 +1,5 @@
 #include "text/sequential_source.h"
 
-#include "platform/system.h"
 #include "text/text_rules.h"
 
 #include <cstring>

@@ -55,7 +55,7 @@ struct TextItem {
     LineBatch batch; // kind batch
 };
 
-// Items are made where mapped bytes are read (system.h: run_guarded).
+// Items are made where mapped bytes are read (platform/memory.h: run_guarded).
 static_assert(std::is_trivially_destructible_v<TextItem>);
 
 } // namespace orvdex

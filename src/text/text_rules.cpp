@@ -1,6 +1,6 @@
 #include "text/text_rules.h"
 
-#include "platform/system.h"
+#include "platform/memory.h"
 
 #include <cstring>
 

@@ -5,7 +5,6 @@
 
 #include "cli/run_driver.h"
 #include "cli/run_state.h"
-#include "platform/system.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Reads that fail under the reader: this process's memory read through
 // /proc/self/mem, whose first missing page fails like a bad disk, and the
 // compressed formats of the Linux build read over it.
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "support/reader_support.h"
 #include "text/line_source.h"
 

@@ -1,4 +1,4 @@
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "support/reader_support.h"
 #include "text/line_buffer.h"
 #include "text/line_source.h"

@@ -1,7 +1,7 @@
 // zip and compress (.Z), through the archive library, which is loaded only
 // when such a copy is met. A zip must hold one regular file, beside any
 // number of directories, and is read from a file, whichever way it comes.
-#include "platform/system.h"
+#include "platform/files.h"
 #include "text/decoders/archive_library.h"
 #include "text/decoders/decoder_state.h"
 #include "text/decoders/zip_layout.h"

@@ -1,6 +1,6 @@
 #include "text/decoders/archive_library.h"
 
-#include "platform/system.h"
+#include "platform/process.h"
 #include "text/decoders/decoding.h"
 
 namespace orvdex {

@@ -1,6 +1,6 @@
 #include "text/decoders/decoding.h"
 
-#include "platform/system.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>

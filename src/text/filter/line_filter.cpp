@@ -2,7 +2,7 @@
 // crafted needle linear.
 #include "text/filter/line_filter.h"
 
-#include "platform/system.h"
+#include "platform/process.h"
 #include "text/filter/line_filter_widths.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "text/sections/section_fill.h"
 
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "text/text_rules.h"
 
 #include <algorithm>

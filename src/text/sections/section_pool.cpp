@@ -1,5 +1,8 @@
 #include "text/sections/section_pool.h"
 
+#include "platform/memory.h"
+#include "platform/process.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <new>

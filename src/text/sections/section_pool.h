@@ -4,7 +4,6 @@
 // the caller's thread when it is taken.
 #pragma once
 
-#include "platform/system.h"
 #include "text/sections/section_fill.h"
 
 #include <cstdint>

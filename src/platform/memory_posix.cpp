@@ -1,0 +1,107 @@
+// Memory on Linux and the systems like it: the page size, and a file's
+// stretches mapped in place, with a read of a page that cannot be had caught.
+#include "platform/memory.h"
+
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace orvdex {
+
+const char* find_last_byte(const char* s, char c, std::size_t n) {
+    return static_cast<const char*>(::memrchr(s, c, n));
+}
+
+namespace {
+
+// The guarded call on this thread, if any: where a fault returns to, and the
+// bytes whose pages may fault.
+thread_local sigjmp_buf* t_guard = nullptr;
+thread_local const char* t_from = nullptr;
+thread_local std::size_t t_size = 0;
+
+// The handlers before ours, for a fault that is not a guarded read.
+struct sigaction g_before_bus, g_before_segv;
+
+// A page of the file that cannot be had gives SIGBUS; qemu-user gives SIGSEGV
+// for the same read. Either, at an address in the guarded bytes, ends the
+// guarded work. Any other fault goes to the handler before ours (a
+// sanitizer's, or the default), and the faulting access runs again.
+void on_fault(int signal, siginfo_t* info, void*) {
+    const char* at = static_cast<const char*>(info->si_addr);
+    if (sigjmp_buf* to = t_guard; to != nullptr && at >= t_from && at < t_from + t_size) {
+        t_guard = nullptr;
+        siglongjmp(*to, 1);
+    }
+    sigaction(signal, signal == SIGBUS ? &g_before_bus : &g_before_segv, nullptr);
+}
+
+void catch_read_faults() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_fault;
+        sa.sa_flags = SA_SIGINFO;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGBUS, &sa, &g_before_bus);
+        sigaction(SIGSEGV, &sa, &g_before_segv);
+    });
+}
+
+} // namespace
+
+bool maps_files() {
+    return true;
+}
+
+std::size_t page_size() {
+    static const std::size_t page = [] {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::size_t>(size) : std::size_t{4096};
+    }();
+    return page;
+}
+
+bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
+    drop_window(w);
+    const std::uint64_t page = page_size();
+    const std::uint64_t at = from / page * page;
+    if (to <= at) return false;
+    const std::size_t size = static_cast<std::size_t>(to - at);
+    void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(at));
+    if (m == MAP_FAILED) return false;
+    // Measured against MAP_POPULATE, MADV_POPULATE_READ and MADV_WILLNEED: the fastest.
+    ::madvise(m, size, MADV_SEQUENTIAL);
+    w.bytes = static_cast<const char*>(m);
+    w.size = size;
+    w.offset = at;
+    return true;
+}
+
+void drop_window(FileWindow& w) {
+    if (w.bytes != nullptr) ::munmap(const_cast<char*>(w.bytes), w.size);
+    w.bytes = nullptr;
+    w.size = 0;
+    w.offset = 0;
+}
+
+void release_window(FileWindow& w) {
+    drop_window(w);
+}
+
+bool run_guarded(void (*work)(void*), void* arg, const char* bytes, std::size_t size) {
+    catch_read_faults();
+    sigjmp_buf here;
+    if (sigsetjmp(here, 1) != 0) return false; // the handler has cleared t_guard
+    t_from = bytes;
+    t_size = size;
+    t_guard = &here;
+    work(arg);
+    t_guard = nullptr;
+    return true;
+}
+
+} // namespace orvdex

@@ -1,0 +1,75 @@
+// The process on Linux and the systems like it: its command line and
+// environment, its cores, its threads, and libraries loaded at run time.
+#include "platform/process.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+
+namespace orvdex {
+
+unsigned usable_cores() {
+    // Under a CPU set of 2, more workers would only take turns.
+    static const unsigned cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return static_cast<unsigned>(CPU_COUNT(&set));
+        return std::thread::hardware_concurrency();
+    }();
+    return cores;
+}
+
+namespace {
+
+void* thread_main(void* arg) {
+    WorkerThread& t = *static_cast<WorkerThread*>(arg);
+    t.run(t.arg);
+    return nullptr;
+}
+
+} // namespace
+
+bool start_thread(WorkerThread& t, void (*run)(void*), void* arg) {
+    static_assert(sizeof(pthread_t) <= sizeof t.handle);
+    t.run = run;
+    t.arg = arg;
+    pthread_t id;
+    t.started = pthread_create(&id, nullptr, thread_main, &t) == 0;
+    if (t.started) std::memcpy(t.handle, &id, sizeof id);
+    return t.started;
+}
+
+void join_thread(WorkerThread& t) {
+    if (!t.started) return;
+    pthread_t id;
+    std::memcpy(&id, t.handle, sizeof id);
+    pthread_join(id, nullptr);
+    t.started = false;
+}
+
+char** utf8_arguments(int, char** argv) {
+    return argv;
+}
+
+const char* environment_value(const char* name) {
+    return std::getenv(name);
+}
+
+void* load_library(const char* name, std::string& why) {
+    void* h = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char* reason = ::dlerror();
+        why = reason != nullptr ? reason : "";
+    }
+    return h;
+}
+
+void* library_function(void* library, const char* name) {
+    return ::dlsym(library, name);
+}
+
+} // namespace orvdex
