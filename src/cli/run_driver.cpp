@@ -62,13 +62,13 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         return print_usage(st);
     }
     st.search = argv[argc - 1];
-    read_screen_size(st);
+    st.pager.start(st.out, st.paging);
     st.search_filter = make_line_filter(st.search);
     st.listing_filter = listing_filter(st.search);
     st.search_filter.line_by_line = st.listing_filter.line_by_line = st.tuning.line_by_line;
     if (st.index_search) {
         if (open_data_file("ORVEL_IDX", st.index, index_line_setup(st, st.tuning)) < 0) return -1;
-        if (st.paging) st.prompt_input.choose(-1, st.index.fd());
+        if (st.paging) st.pager.choose_input(-1, st.index.fd());
         return search_index_lines(st);
     }
     const bool reads_index = st.show_description && !st.show_short && !st.directory_mode;
@@ -85,7 +85,7 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     if (st.show_description &&
         open_data_file("ORVEL_IDX", st.index, description_setup(st, tuning)) < 0)
         return -1;
-    if (st.paging) st.prompt_input.choose(st.listing.fd(), reads_index ? st.index.fd() : -1);
+    if (st.paging) st.pager.choose_input(st.listing.fd(), reads_index ? st.index.fd() : -1);
     return scan_listing(st);
 }
 

@@ -24,9 +24,7 @@ struct RunState {
     std::string_view output_prefix = kArchiveRoot;
     std::string_view separator = "/";
     std::int64_t match_count = 0; // wide on purpose: only the exit status keeps 8 bits
-    std::int64_t page_lines = 0;  // lines, or rows on a known screen, since the last prompt
-    Screen screen;
-    PromptInput prompt_input; // chosen once the data files are open
+    Pager pager;                  // -p's count and prompt, started once the options are read
 
     // What formats results on the listing's or the INDEX's workers; declared
     // before the sources, whose workers use it until they are stopped.

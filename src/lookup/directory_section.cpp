@@ -33,7 +33,7 @@ bool copy_section_line(RunState& st, const TextLine& line, LineClass cls) {
     if (st.wanted_top) st.in_target = true;
     if (!st.in_target) return true;
     if (cls == LineClass::blank) return false;
-    write_copied_line(st, line);
+    st.pager.write_copied_line(line.text, line.has_newline);
     ++st.match_count;
     return true;
 }

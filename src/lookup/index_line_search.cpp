@@ -33,7 +33,7 @@ std::int64_t search_index_lines(RunState& st) {
                                             : find_word(line.text, st.search_filter.word) !=
                                                   std::string_view::npos;
         if (!holds) continue;
-        write_copied_line(st, line);
+        st.pager.write_copied_line(line.text, line.has_newline);
         ++st.match_count;
         if (st.out.failed) return -1;
     }

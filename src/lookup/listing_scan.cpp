@@ -85,16 +85,16 @@ Step write_match(RunState& st, const Entry& entry) {
     std::size_t width = 0;
     std::int64_t below = 0;
     auto measure = [&] {
-        const bool screen = screen_known(st.screen);
+        const Screen& on = st.pager.screen();
+        const bool screen = screen_known(on);
         width = screen ? result_width(st, entry) : 0;
-        below = st.show_description
-                    ? rows_taken(screen ? display_width(description) : 0, st.screen) + 1
-                    : 0;
+        below =
+            st.show_description ? rows_taken(screen ? display_width(description) : 0, on) + 1 : 0;
     };
     measure();
-    if (make_room(st, width, below)) measure();
+    if (st.pager.make_room(width, below)) measure();
     write_result(st, entry, st.show_description ? &description : nullptr);
-    count_search_lines(st, width, below);
+    st.pager.count_search_lines(width, below);
     return st.out.failed ? Step::fail : Step::next;
 }
 

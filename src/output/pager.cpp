@@ -1,6 +1,5 @@
 #include "output/pager.h"
 
-#include "cli/run_state.h"
 #include "platform/files.h"
 #include "platform/streams.h"
 
@@ -8,16 +7,6 @@ namespace orvdex {
 
 bool screen_known(const Screen& s) {
     return s.rows > 0 && s.cols > 0;
-}
-
-void read_screen_size(RunState& st) {
-    st.screen = Screen{};
-    if (!st.paging || !st.out.to_terminal) return;
-    int rows = 0, cols = 0;
-    if (!terminal_size(kStdoutFd, rows, cols)) return;
-    st.screen.rows = rows;
-    st.screen.cols = cols;
-    use_user_locale();
 }
 
 std::size_t advance_columns(std::size_t w, std::string_view text) {
@@ -89,38 +78,55 @@ void PromptInput::wait_for_key() const {
     if (fd_ >= 0) read_key(fd_);
 }
 
-void pause_prompt(RunState& st) {
-    out_bytes(st.out, kMorePrompt);
-    out_flush(st.out); // on the screen (or in the file, in order) before the wait
-    // Nobody sees a prompt that could not be written: the run ends with the error.
-    if (st.out.failed) return;
-    st.prompt_input.wait_for_key();
-    st.page_lines = 0;
-    read_screen_size(st);
+void Pager::start(StdoutWriter& out, bool paging) {
+    out_ = &out;
+    paging_ = paging;
+    read_screen_size();
 }
 
-bool make_room(RunState& st, std::size_t width, std::int64_t extra) {
-    if (!st.paging || !prompt_first(st.page_lines, rows_taken(width, st.screen) + extra, st.screen))
+void Pager::read_screen_size() {
+    screen_ = Screen{};
+    if (!paging_ || !out_->to_terminal) return;
+    int rows = 0, cols = 0;
+    if (!terminal_size(kStdoutFd, rows, cols)) return;
+    screen_.rows = rows;
+    screen_.cols = cols;
+    use_user_locale();
+}
+
+void Pager::pause() {
+    out_bytes(*out_, kMorePrompt);
+    out_flush(*out_); // on the screen (or in the file, in order) before the wait
+    // Nobody sees a prompt that could not be written: the run ends with the error.
+    if (out_->failed) return;
+    input_.wait_for_key();
+    page_lines_ = 0;
+    // A resized window takes effect on the next page.
+    read_screen_size();
+}
+
+bool Pager::make_room(std::size_t width, std::int64_t extra) {
+    if (!paging_ || !prompt_first(page_lines_, rows_taken(width, screen_) + extra, screen_))
         return false;
-    pause_prompt(st);
+    pause();
     return true;
 }
 
-void count_search_lines(RunState& st, std::size_t width, std::int64_t extra) {
-    const std::int64_t rows = rows_taken(width, st.screen) + extra;
-    if (search_rule_due(st.page_lines, st.paging, rows, st.screen)) pause_prompt(st);
+void Pager::count_search_lines(std::size_t width, std::int64_t extra) {
+    const std::int64_t rows = rows_taken(width, screen_) + extra;
+    if (search_rule_due(page_lines_, paging_, rows, screen_)) pause();
 }
 
-void write_copied_line(RunState& st, const TextLine& line) {
+void Pager::write_copied_line(std::string_view text, bool newline) {
     // Widths matter only on a screen of known size, which a prompt reads again.
-    auto width_now = [&] { return screen_known(st.screen) ? display_width(line.text) : 0; };
+    auto width_now = [&] { return screen_known(screen_) ? display_width(text) : 0; };
     std::size_t width = width_now();
-    if (make_room(st, width)) width = width_now();
-    const std::int64_t rows = rows_taken(width, st.screen);
-    if (st.out.failed) return;
-    out_bytes(st.out, line.text);
-    if (line.has_newline) out_char(st.out, '\n');
-    if (copy_rule_due(st.page_lines, st.paging, rows, st.screen)) pause_prompt(st);
+    if (make_room(width)) width = width_now();
+    const std::int64_t rows = rows_taken(width, screen_);
+    if (out_->failed) return;
+    out_bytes(*out_, text);
+    if (newline) out_char(*out_, '\n');
+    if (copy_rule_due(page_lines_, paging_, rows, screen_)) pause();
 }
 
 } // namespace orvdex

@@ -3,14 +3,13 @@
 // long line wraps to; anywhere else the rules count lines for a 25-line screen.
 #pragma once
 
+#include "output/stdout_writer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace orvdex {
-
-struct RunState;
-struct TextLine;
 
 inline constexpr std::int64_t kSearchPageLines = 23; // file search: pause at this many or more
 inline constexpr std::int64_t kCopyPageLines = 24;   // copied lines: pause at exactly this many
@@ -23,8 +22,6 @@ struct Screen {
     int cols = 0;
 };
 bool screen_known(const Screen& screen);
-// Asks the system again: a resized window takes effect on the next page.
-void read_screen_size(RunState& state);
 
 // The column after `text` written from column `column`, as a terminal shows
 // it in the user's locale: a tab runs to the next multiple of 8, a wide
@@ -84,21 +81,45 @@ class PromptInput {
     bool owned_ = false; // fd_ is ours to close
 };
 
-// Writes the prompt, flushes standard output and waits for one character;
-// never waits once standard output has failed.
-void pause_prompt(RunState& state);
+// A run's paging, and the one owner of its count: whether the run pages, the
+// screen it pages for, the lines (or rows) written since the last prompt, and
+// where the prompt's key comes from. The file search and the line copies go
+// through it, each by its rule.
+class Pager {
+  public:
+    // For output through `out`, paged when `paging`; the screen is read when
+    // standard output is a terminal.
+    void start(StdoutWriter& out, bool paging);
+    // Chooses where the prompt's key comes from, for data read from these
+    // descriptors (-1: none).
+    void choose_input(int listing_fd, int index_fd) { input_.choose(listing_fd, index_fd); }
 
-// Before writing a line of `width` columns (and `extra` rows after it) in the
-// file search: prompts first when it would not fit on the page. True when it
-// prompted: the screen may have another size since, and the caller measures
-// its line again.
-bool make_room(RunState& state, std::size_t width, std::int64_t extra = 0);
-// The file-search rule applied to the run after writing a line of `width`
-// columns, and `extra` rows after it; prompts when due.
-void count_search_lines(RunState& state, std::size_t width, std::int64_t extra = 0);
+    bool paging() const { return paging_; }
+    const Screen& screen() const { return screen_; }
 
-// -d and -o: writes a line exactly as read (its newline only if it had one)
-// and counts it by the line-copy rule.
-void write_copied_line(RunState& state, const TextLine& line);
+    // The file search, before writing a line of `width` columns (and `extra`
+    // rows after it): prompts first when it would not fit on the page. True
+    // when it prompted: the screen may have another size since, and the
+    // caller measures its line again.
+    bool make_room(std::size_t width, std::int64_t extra = 0);
+    // And after writing it: the file-search rule, which prompts when due.
+    void count_search_lines(std::size_t width, std::int64_t extra = 0);
+
+    // -d and -o: writes a line exactly as read (its newline only if it had
+    // one) and counts it by the line-copy rule.
+    void write_copied_line(std::string_view text, bool newline);
+
+  private:
+    void read_screen_size();
+    // Writes the prompt, flushes standard output and waits for one character;
+    // never waits once standard output has failed.
+    void pause();
+
+    StdoutWriter* out_ = nullptr;
+    bool paging_ = false;
+    Screen screen_;
+    std::int64_t page_lines_ = 0;
+    PromptInput input_;
+};
 
 } // namespace orvdex
