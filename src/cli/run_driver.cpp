@@ -34,7 +34,7 @@ void out_of_memory() {
     std::_Exit(255);
 }
 
-std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
+std::int64_t run_mode(RunState& st, const ReaderTuning& read_as, int argc, char* argv[]) {
     int c;
     while ((c = next_option(st.options, argc, argv, kOptionLetters)) != -1) {
         switch (c) {
@@ -42,7 +42,7 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
         case 'h': print_help(); return -1;
         case 'l': {
             LineSourceSetup every_line;
-            every_line.tuning = st.tuning;
+            every_line.tuning = read_as;
             if (open_data_file("ORVEL_LST", st.listing, every_line) < 0) return -1;
             return list_directories(st);
         }
@@ -63,11 +63,9 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     }
     st.search = argv[argc - 1];
     st.pager.start(st.out, st.paging);
-    st.search_filter = make_line_filter(st.search);
-    st.listing_filter = listing_filter(st.search);
-    st.search_filter.line_by_line = st.listing_filter.line_by_line = st.tuning.line_by_line;
+    st.word = prepare_word(st.search);
     if (st.index_search) {
-        if (open_data_file("ORVEL_IDX", st.index, index_line_setup(st, st.tuning)) < 0) return -1;
+        if (open_data_file("ORVEL_IDX", st.index, index_line_setup(st, read_as)) < 0) return -1;
         if (st.paging) st.pager.choose_input(-1, st.index.fd());
         return search_index_lines(st);
     }
@@ -75,9 +73,8 @@ std::int64_t run_mode(RunState& st, int argc, char* argv[]) {
     // The listing and the INDEX take turns: a lookup waits for the INDEX, and
     // the listing for the lookup. Each has every worker (two at the least, or
     // neither would read in sections).
-    ReaderTuning tuning = st.tuning;
-    if (reads_index && tuning.threads == 0)
-        tuning.threads = std::max(2u, section_workers(st.tuning));
+    ReaderTuning tuning = read_as;
+    if (reads_index && tuning.threads == 0) tuning.threads = std::max(2u, section_workers(read_as));
     if (open_data_file("ORVEL_LST", st.listing, listing_setup(st, tuning)) < 0) return -1;
     st.current_dir.assign(1, '.');
     if (st.directory_mode) st.wanted_dir = wanted_section(st.search, st.wanted_top);
@@ -111,18 +108,18 @@ int open_data_file(const char* variable, LineSource& source, const LineSourceSet
 std::int64_t run(int argc, char* argv[]) {
     // Before anything is allocated: memory running out is one message and 255.
     std::set_new_handler(out_of_memory);
-    RunState st;
-    return run_with(st, argc, utf8_arguments(argc, argv));
+    return run_with(ReaderTuning{}, argc, utf8_arguments(argc, argv));
 }
 
-std::int64_t run_with(RunState& st, int argc, char* argv[]) {
+std::int64_t run_with(const ReaderTuning& tuning, int argc, char* argv[]) {
     const std::new_handler previous = std::set_new_handler(out_of_memory);
+    RunState st;
     hold_standard_streams();
     writer_init(st.out);
     g_out = &st.out;
     std::int64_t result = -1;
     if (select_filter_width())
-        result = run_mode(st, argc, argv);
+        result = run_mode(st, tuning, argc, argv);
     else
         err_printf("orvdex: ORVDEX_FORCE_WIDTH=%s: no such width on this machine\n",
                    environment_value("ORVDEX_FORCE_WIDTH"));

@@ -5,15 +5,15 @@
 
 namespace orvdex {
 
-struct RunState;
 class LineSource;
 struct LineSourceSetup;
+struct ReaderTuning;
 
 // The run's result: a count, or -1 for a failure, -h, or an -o search without a result.
 std::int64_t run(int argc, char* argv[]);
 
-// The same run on a state the caller has prepared (tests, fuzzing).
-std::int64_t run_with(RunState& state, int argc, char* argv[]);
+// The same run with its files read as `tuning` says (tests, fuzzing).
+std::int64_t run_with(const ReaderTuning& tuning, int argc, char* argv[]);
 
 // Only the result's low 8 bits reach the caller: -1 gives 255, 300 gives 44.
 int exit_status(std::int64_t result);

@@ -3,7 +3,6 @@
 
 #include "cli/option_parser.h"
 #include "lookup/listing_format.h"
-#include "lookup/result_batch.h"
 #include "output/pager.h"
 #include "output/stdout_writer.h"
 #include "text/line_source.h"
@@ -25,11 +24,6 @@ struct RunState {
     std::string_view separator = "/";
     std::int64_t match_count = 0; // wide on purpose: only the exit status keeps 8 bits
     Pager pager;                  // -p's count and prompt, started once the options are read
-
-    // What formats results on the listing's or the INDEX's workers; declared
-    // before the sources, whose workers use it until they are stopped.
-    ListingBatch listing_batch;
-    LineBatcher batcher;
 
     LineSource listing;
     LineSource index;
@@ -56,15 +50,8 @@ struct RunState {
     // checks: a damaged copy's fault is then the one message.
     std::string text_notice;
 
-    // What the sources may pass over: lines without the search string (the
-    // INDEX line of every match holds it too), and in the listing also lines
-    // without its own name, whose last header is kept for the next match.
-    LineFilter search_filter;
-    LineFilter listing_filter;
-
-    // How both files are read; tests set `plain` here, and only here, to make
-    // every read look at every line.
-    ReaderTuning tuning;
+    // The search string, prepared once for the many searches of it.
+    SearchWord word;
 };
 
 } // namespace orvdex

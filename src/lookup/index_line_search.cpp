@@ -9,11 +9,9 @@ namespace orvdex {
 LineSourceSetup index_line_setup(RunState& st, const ReaderTuning& tuning) {
     LineSourceSetup setup;
     setup.tuning = tuning;
-    setup.filter = &st.search_filter;
-    if (!st.paging) { // no line waits for a page: workers may copy them
-        st.batcher = index_line_batcher();
-        setup.batcher = &st.batcher;
-    }
+    setup.filter = make_line_filter(st.search);
+    if (!st.paging)
+        setup.batcher = index_line_batcher(); // no line waits for a page: workers copy them
     return setup;
 }
 
@@ -29,9 +27,9 @@ std::int64_t search_index_lines(RunState& st) {
         }
         if (item.kind != ItemKind::line) continue;
         const TextLine& line = item.line;
-        const bool holds = line.hint.looked ? line.hint.needle_at != kNoPlace
-                                            : find_word(line.text, st.search_filter.word) !=
-                                                  std::string_view::npos;
+        const bool holds = line.hint.looked
+                               ? line.hint.needle_at != kNoPlace
+                               : find_word(line.text, st.word) != std::string_view::npos;
         if (!holds) continue;
         st.pager.write_copied_line(line.text, line.has_newline);
         ++st.match_count;

@@ -115,8 +115,7 @@ struct ScanSteps {
     }
     Step entry(const TextLine& line) {
         Entry entry;
-        if (!entry_holds_word(line, st.header_count == 0, st.search_filter.word, entry))
-            return Step::next;
+        if (!entry_holds_word(line, st.header_count == 0, st.word, entry)) return Step::next;
         return write_match(st, entry);
     }
 };
@@ -161,14 +160,11 @@ LineSourceSetup listing_setup(RunState& st, const ReaderTuning& tuning) {
     // entry. Otherwise a line that holds neither the string nor the listing's
     // name matters only as a header, and of those only the last before a match.
     if (st.directory_mode || st.search.empty()) return setup;
-    setup.filter = &st.listing_filter;
+    setup.filter = listing_filter(st.search);
     // Where no result waits for a page, workers may format them.
-    if (st.show_short || !st.paging) {
-        st.listing_batch = ListingBatch{style_of(st), st.search_filter.word,
-                                        st.show_description && !st.show_short};
-        st.batcher = listing_batcher(st.listing_batch);
-        setup.batcher = &st.batcher;
-    }
+    if (st.show_short || !st.paging)
+        setup.batcher = listing_batcher(
+            ListingBatch{style_of(st), st.word, st.show_description && !st.show_short});
     return setup;
 }
 
@@ -177,7 +173,7 @@ LineSourceSetup description_setup(const RunState& st, const ReaderTuning& tuning
     // search string, can be a match's line.
     LineSourceSetup setup;
     setup.tuning = tuning;
-    setup.filter = &st.search_filter;
+    setup.filter = make_line_filter(st.search);
     setup.every_first = kDateLines;
     return setup;
 }

@@ -86,8 +86,7 @@ LineBatcher listing_batcher(const ListingBatch& batch) {
 }
 
 LineBatcher index_line_batcher() {
-    static const IndexLineBatch none;
-    return batcher_for<IndexLineBatch, take_index_line>(none);
+    return batcher_for<IndexLineBatch, take_index_line>(IndexLineBatch{});
 }
 
 bool next_described(std::string_view& batch, std::string_view& name, std::string_view& line) {

@@ -12,7 +12,7 @@
 // A batcher runs on the workers' threads at once, inside run_guarded
 // (platform/memory.h), where a page that cannot be read jumps out of it: it may not
 // allocate, lock, throw, or make anything with a destructor. Its context is
-// therefore trivially destructible, as batcher_for checks. The lines and the
+// therefore trivially copyable, as batcher_for checks. The lines and the
 // mark it is given are the reader's own copies, not the file's bytes, so that
 // what it tests is what it writes.
 #pragma once
@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 namespace orvdex {
@@ -34,27 +35,42 @@ struct Taken {
     std::uint32_t results = 0;
 };
 
-struct LineBatcher {
-    const void* context = nullptr;
+// A batcher holds its context, a copy of what it was made with: whoever
+// holds the batcher holds all it needs, for as long as it holds it.
+inline constexpr std::size_t kBatcherContext = 128;
+
+class LineBatcher {
+  public:
     // `mark`: the section's last kept line before this one; nullptr when the
     // section has had none yet.
-    Taken (*take)(const void* context, const KeptLine* mark, const TextLine& line, char* out,
-                  std::size_t room) = nullptr;
+    Taken take(const KeptLine* mark, const TextLine& line, char* out, std::size_t room) const {
+        return take_(context_, mark, line, out, room);
+    }
+
+  private:
+    template <typename Context, auto take> friend LineBatcher batcher_for(const Context& context);
+    alignas(std::max_align_t) unsigned char context_[kBatcherContext];
+    Taken (*take_)(const void* context, const KeptLine* mark, const TextLine& line, char* out,
+                   std::size_t room) = nullptr;
 };
 
 template <typename Context>
 using TakeFunction = Taken (*)(const Context& context, const KeptLine* mark, const TextLine& line,
                                char* out, std::size_t room);
 
-// The batcher that calls `take` with `context`, which must outlive it.
-template <typename Context, TakeFunction<Context> take>
-LineBatcher batcher_for(const Context& context) {
-    static_assert(std::is_trivially_destructible_v<Context>,
-                  "a batcher's context is used where nothing may need undoing");
-    return {&context, [](const void* c, const KeptLine* mark, const TextLine& line, char* out,
-                         std::size_t room) {
-                return take(*static_cast<const Context*>(c), mark, line, out, room);
-            }};
+// The batcher that calls `take` with a copy of `context`.
+template <typename Context, auto take> LineBatcher batcher_for(const Context& context) {
+    static_assert(std::is_trivially_copyable_v<Context> && sizeof(Context) <= kBatcherContext &&
+                      alignof(Context) <= alignof(std::max_align_t),
+                  "a batcher's context is copied with it, and used where nothing may need undoing");
+    static_assert(std::is_same_v<decltype(take), TakeFunction<Context>>);
+    LineBatcher b;
+    new (b.context_) Context(context);
+    b.take_ = [](const void* c, const KeptLine* mark, const TextLine& line, char* out,
+                 std::size_t room) {
+        return take(*std::launder(static_cast<const Context*>(c)), mark, line, out, room);
+    };
+    return b;
 }
 
 } // namespace orvdex

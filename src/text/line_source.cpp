@@ -16,7 +16,7 @@ ReadStatus status_of(SeqStatus s) {
 
 // Sections pay where a regular file of plain text is large enough, and filtered.
 bool worth_sections(const ByteSource& b, const LineSourceSetup& s) {
-    if (s.filter == nullptr || s.filter->needle.empty() || !b.positioned()) return false;
+    if (!s.filter || s.filter->needle.empty() || !b.positioned()) return false;
     return worth_sections(s.tuning, b.size() > b.start() ? b.size() - b.start() : 0);
 }
 
@@ -37,7 +37,8 @@ void LineSource::attach(int fd, const char* path, const LineSourceSetup& setup,
         sectioned_->start(bytes_, *setup.filter, setup.batcher, setup.every_first, setup.tuning);
         return;
     }
-    in_order_.start(bytes_, setup.filter, setup.every_first, setup.tuning.plain);
+    in_order_.start(bytes_, setup.filter ? &*setup.filter : nullptr, setup.every_first,
+                    setup.tuning);
 }
 
 ReadStatus LineSource::next(TextItem& item) {

@@ -17,17 +17,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace orvdex {
 
-// What the caller wants of a source, given when it is opened.
+// What the caller wants of a source, given when it is opened and kept by it.
 struct LineSourceSetup {
-    // Only the lines that may hold what it asks for (nullptr, or an empty
+    // Only the lines that may hold what it asks for (none, or an empty
     // needle: every line), but the first `every_first` lines whatever it asks.
-    const LineFilter* filter = nullptr;
+    std::optional<LineFilter> filter;
     std::size_t every_first = 0;
-    // Given the lines of sections, when they are read so (nullptr: none).
-    const LineBatcher* batcher = nullptr;
+    // Given the lines of sections, when they are read so (none: no batches).
+    std::optional<LineBatcher> batcher;
     ReaderTuning tuning;
 };
 

@@ -22,12 +22,13 @@ std::size_t newline_at(const char* d, std::size_t from, std::size_t to) {
 } // namespace
 
 void SequentialSource::start(ByteSource& source, const LineFilter* filter, std::size_t every_first,
-                             bool plain) {
+                             const ReaderTuning& tuning) {
     source_ = &source;
     filtering_ = filter != nullptr && !filter->needle.empty();
     if (filtering_) filter_ = *filter;
     every_first_ = every_first;
-    plain_ = plain;
+    plain_ = tuning.plain;
+    line_by_line_ = tuning.line_by_line;
     clear_stop();
     restart(source.start());
 }
@@ -233,7 +234,7 @@ SeqStatus SequentialSource::next(TextItem& item) {
             }
             return hand_out(pos, newline_at(d, pos, limit), item, pos < clean_to_);
         }
-        const std::size_t at = find_candidate(d, pos, limit, filter_);
+        const std::size_t at = find_candidate(d, pos, limit, filter_, line_by_line_);
         if (at == limit) {
             buf_.consume_to(limit);
             pos_off_ = buf_.offset_of(limit);

@@ -6,6 +6,7 @@
 #include "text/byte_source.h"
 #include "text/filter/line_filter.h"
 #include "text/line_buffer.h"
+#include "text/reader_tuning.h"
 #include "text/text_item.h"
 
 #include <cstddef>
@@ -25,8 +26,9 @@ class SequentialSource {
     // Reads `source` (which must outlive it) from its start. With a filter
     // (nullptr, or an empty needle: every line), hands out only the lines
     // that may hold what it asks for, but the first `every_first` lines
-    // whatever it asks. `plain`: every line, each looked at whole.
-    void start(ByteSource& source, const LineFilter* filter, std::size_t every_first, bool plain);
+    // whatever it asks; as `tuning` says (plain: every line, each looked at whole).
+    void start(ByteSource& source, const LineFilter* filter, std::size_t every_first,
+               const ReaderTuning& tuning);
     // Reads on from `offset`, a line start, forgetting what was read.
     void restart(std::uint64_t offset);
 
@@ -63,6 +65,7 @@ class SequentialSource {
     LineFilter filter_;
     bool filtering_ = false;
     bool plain_ = false;
+    bool line_by_line_ = false;
     std::size_t every_first_ = 0; // lines still to hand out whatever the filter asks
     // In the buffer: the unfinished line's bytes from pos already cleaned;
     // lines before clean_to need no cleaning; passed lines from look_from on

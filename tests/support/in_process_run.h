@@ -121,11 +121,7 @@ inline Outcome run(const std::vector<std::string>& words, const orvdex::ReaderTu
     lseek(1, 0, SEEK_SET);
     lseek(2, 0, SEEK_SET);
     Outcome o;
-    {
-        orvdex::RunState st;
-        st.tuning = tuning;
-        o.result = orvdex::run_with(st, static_cast<int>(w.size()), argv.data());
-    }
+    o.result = orvdex::run_with(tuning, static_cast<int>(w.size()), argv.data());
     for (int fd = 0; fd < 3; ++fd) {
         dup2(saved[fd], fd);
         close(saved[fd]);

@@ -30,7 +30,7 @@ inline orvdex::LineSourceSetup setup(const orvdex::ReaderTuning& tuning = {},
                                      const orvdex::LineFilter* filter = nullptr) {
     orvdex::LineSourceSetup s;
     s.tuning = tuning;
-    s.filter = filter;
+    if (filter != nullptr) s.filter = *filter;
     return s;
 }
 

@@ -16,9 +16,6 @@ struct LineFilter {
     char keep_stop = 0;           // and where the first of these stands in them (0: not asked)
     SearchWord word;              // the needle, prepared
     SearchWord literal_word;      // the literal, prepared
-    // Tests: every stretch goes line by line, as a dense one does, so that
-    // the way a crafted needle takes is checked on every input.
-    bool line_by_line = false;
 };
 
 LineFilter make_line_filter(std::string_view needle, std::string_view literal = {},

@@ -80,8 +80,8 @@ std::size_t line_by_line(const Kernels& k, const char* s, std::size_t q, std::si
 }
 
 std::size_t candidate_with(const Kernels& k, const char* s, std::size_t from, std::size_t end,
-                           const LineFilter& f) {
-    if (f.line_by_line) return line_by_line(k, s, from, end, f);
+                           const LineFilter& f, bool by_lines) {
+    if (by_lines) return line_by_line(k, s, from, end, f);
     const FilterStop stop = k.find_event(s, from, end, f);
     return stop.dense ? line_by_line(k, s, stop.at, end, f) : stop.at;
 }
@@ -118,8 +118,9 @@ bool select_filter_width() {
     return true;
 }
 
-std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
-    return candidate_with(active_kernels(), s, from, end, f);
+std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, const LineFilter& f,
+                           bool line_by_line) {
+    return candidate_with(active_kernels(), s, from, end, f, line_by_line);
 }
 
 std::size_t find_last_prefixed_line(const char* s, std::size_t from, std::size_t to,
@@ -148,8 +149,8 @@ bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::st
 }
 
 std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,
-                                    std::size_t end, const LineFilter& f) {
-    return candidate_with(kernels_of(width), s, from, end, f);
+                                    std::size_t end, const LineFilter& f, bool line_by_line) {
+    return candidate_with(kernels_of(width), s, from, end, f, line_by_line);
 }
 
 std::size_t find_last_prefixed_line_at_width(FilterWidth width, const char* s, std::size_t from,

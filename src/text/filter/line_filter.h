@@ -16,8 +16,11 @@ namespace orvdex {
 // asks for, or `end` when there is none. `from` is a line start, and `end` a line
 // start or the end of the data. Reads nothing at or beyond s + end. Takes time
 // linear in end - from, whatever the needle. An empty needle asks only for the
-// bytes of the text rules.
-std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
+// bytes of the text rules. `line_by_line` (tests): every stretch goes line by
+// line, as a dense one does, so that the way a crafted needle takes is
+// checked on every input.
+std::size_t find_candidate(const char* s, std::size_t from, std::size_t end, const LineFilter& f,
+                           bool line_by_line = false);
 
 // The start of the last line in s[from, to) that begins with the two bytes of
 // `prefix`, or npos; `from` and `to` are line starts.
@@ -52,7 +55,8 @@ bool select_filter_width();
 
 // The searches and the copy at one width (tests compare the widths).
 std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_t from,
-                                    std::size_t end, const LineFilter& f);
+                                    std::size_t end, const LineFilter& f,
+                                    bool line_by_line = false);
 std::size_t find_last_prefixed_line_at_width(FilterWidth width, const char* s, std::size_t from,
                                              std::size_t to, std::string_view prefix);
 std::size_t copy_to_newline_at_width(FilterWidth width, char* to, const char* s, std::size_t n);

@@ -105,7 +105,7 @@ enum class Place { placed, no_room, changed };
 // item. A copy that is no kept line (the file changed under the bytes it was
 // found in): `changed`. No room: nothing changed.
 Place place_kept(const FillSetup& s, SectionScan& sc, Chunk& c, const char* k, std::size_t n) {
-    const bool batch = s.batcher != nullptr;
+    const bool batch = s.batcher.has_value();
     if (batch ? c.count + 2 > s.chunk_items : !room_for(s, sc, c, 0)) return Place::no_room;
     // The mark must fit in the chunk when its batch closes.
     const std::size_t room = s.chunk_bytes - c.used - (batch ? 0 : pending_mark(sc));
@@ -165,11 +165,11 @@ Place place_line(const FillSetup& s, SectionScan& sc, Chunk& c, std::size_t len)
     if (len > 0 && copy[len - 1] == '\r') --len; // the one before the newline
     const std::string_view text(copy, len);
     const TextLine line{text, true, hint_of(s.filter, text)};
-    const bool kept = s.batcher != nullptr && kept_line(s.filter, text);
-    if (s.batcher != nullptr) {
+    const bool kept = s.batcher && kept_line(s.filter, text);
+    if (s.batcher) {
         const std::size_t room = s.chunk_bytes - c.used;
-        const Taken t = s.batcher->take(s.batcher->context, sc.marked ? &sc.mark : nullptr, line,
-                                        c.bytes + c.used, room);
+        const Taken t =
+            s.batcher->take(sc.marked ? &sc.mark : nullptr, line, c.bytes + c.used, room);
         if (t.what == Take::no_room) return Place::no_room;
         if (t.what == Take::taken) {
             const bool mark_after = kept || sc.mark_new;
@@ -265,7 +265,7 @@ void fill(void* arg) {
     const bool keeps = f.keep_prefix.size() == 2;
     for (;;) {
         if (!sc.has_pending) {
-            const std::size_t at = find_candidate(d, sc.pos, sc.stop, f);
+            const std::size_t at = find_candidate(d, sc.pos, sc.stop, f, s.line_by_line);
             if (at == sc.stop) break;
             const std::size_t ls = line_start(d, sc.pos, at);
             // Copied once, its end found as it is copied: what is made of the

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace orvdex {
 
@@ -47,7 +48,8 @@ struct Chunk {
 
 struct FillSetup {
     LineFilter filter;
-    const LineBatcher* batcher = nullptr;
+    bool line_by_line = false; // ReaderTuning's
+    std::optional<LineBatcher> batcher;
     SectionPlan plan;
     std::size_t chunk_bytes = 0, chunk_items = 0;
 };

@@ -23,12 +23,13 @@ void hand_out(const Chunk& c, const ChunkItem& it, TextItem& item) {
 } // namespace
 
 void SectionedSource::start(ByteSource& source, const LineFilter& filter,
-                            const LineBatcher* batcher, std::size_t every_first,
+                            const std::optional<LineBatcher>& batcher, std::size_t every_first,
                             const ReaderTuning& tuning) {
     source_ = &source;
-    in_order_.start(source, &filter, every_first, false);
+    in_order_.start(source, &filter, every_first, tuning);
     setup_.filter = filter;
     setup_.batcher = batcher;
+    setup_.line_by_line = tuning.line_by_line;
     tuning_ = tuning;
     workers_ = section_workers(tuning);
     setup_.chunk_bytes = tuning.chunk_bytes > 64 ? tuning.chunk_bytes : 64;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace orvdex {
 
@@ -27,8 +28,9 @@ class SectionedSource {
 
     // As SequentialSource::start, with the batcher its sections' readers
     // use (nullptr: none). The filter has a needle.
-    void start(ByteSource& source, const LineFilter& filter, const LineBatcher* batcher,
-               std::size_t every_first, const ReaderTuning& tuning);
+    void start(ByteSource& source, const LineFilter& filter,
+               const std::optional<LineBatcher>& batcher, std::size_t every_first,
+               const ReaderTuning& tuning);
 
     // The next item: SeqStatus item, end or failed.
     SeqStatus next(TextItem& item);
