@@ -15,7 +15,8 @@
 # listing's gzip, bzip2, xz and zstd copies against each format's own tool),
 # memory (peak private and file memory, 10 MB to 1 GB, 1, 2 and all cores),
 # versus (this build against the orvdex that BASELINE names, on the dense
-# listing in both page-cache states, all cores and one, and start-up), ports
+# listing in both page-cache states, all cores and one, and start-up),
+# completion (a Tab of -d's completion in bash, against orvdex -l), ports
 # (the Windows build under wine, all cores against one, and against the .exe
 # that BASELINE_EXE names; the 64-bit ARM build under qemu-user, NEON against
 # the portable width).
@@ -221,6 +222,53 @@ if want versus; then
     trow "orvdex $COMMON, one-line listing, 300 runs" written "<= 1.03" \
         "$(loop 300 "ORVEL_LST=$data/one.lst $O $COMMON")" "baseline" \
         "$(loop 300 "ORVEL_LST=$data/one.lst $BASELINE $COMMON")"
+fi
+
+# A Tab of -d's completion in bash, as a shell that has just started takes it
+# (the completion file read, then the Tab), and the Tab after it in the same
+# shell: the wall seconds of that Tab alone, by bash's own clock.
+tab_time() { # listing word tabs
+    bash -c 'source completions/orvdex.bash
+        for ((i = 1; i <= $3; i++)); do
+            start=$EPOCHREALTIME
+            COMP_LINE="orvdex -d $2" COMP_POINT=$((10 + ${#2})) ORVEL_LST=$1 _orvdex orvdex "$2"
+        done
+        echo "$EPOCHREALTIME - $start" | bc' tab "$1" "$2" "$3"
+}
+tab_median() { # runs listing word tabs
+    local i t=()
+    PATH=$(dirname "$O"):$PATH tab_time "$2" "$3" "$4" >/dev/null
+    for ((i = 0; i < $1; i++)); do
+        t+=("$(PATH=$(dirname "$O"):$PATH tab_time "$2" "$3" "$4")")
+    done
+    median "${t[@]}"
+}
+if want completion; then
+    make_data directories 2000000 dense # about 150 MB, some 170,000 directories
+    make_data directories29 400000 dense # about 29 MB
+    C=$data/directories.lst C29=$data/directories29.lst
+    [ -s "$C.gz" ] || gzip -c "$C" >"$C.gz"
+    [ -s "$C29.bz2" ] || bzip2 -c "$C29" >"$C29.bz2"
+    for f in "$C" "$C.gz" "$C29.bz2"; do read_back "$f"; done
+    printf '\n-d completion in bash (a shell just started, the Tab timed alone; %s MB, %s directories), medians of %s:\n\n' \
+        "$(($(stat -c %s "$C") / 1000000))" "$(grep -ac '^\./' "$C")" "$RUNS"
+    printf '| job | Tab s | peer | peer s | ratio | target |\n|---|---|---|---|---|---|\n'
+    tabrow() { # job target tab-seconds peer peer-seconds
+        printf '| %s | %s | %s | %s | %s | %s |\n' "$1" "$3" "$4" "$5" \
+            "$(awk -v a="$3" -v b="$5" 'BEGIN { printf "%.2f", a / b }')" "$2"
+    }
+    wall() { read -r -a t <<<"$(pair "$RUNS" "$1" "$1")"; echo "${t[0]}"; }
+    list=$(wall "ORVEL_LST=$C $O -l")
+    tabrow "first Tab, plain, an empty word" "<= 1.5, < 0.1 s" "$(tab_median "$RUNS" "$C" "" 1)" \
+        "orvdex -l" "$list"
+    tabrow "first Tab, plain, one letter" "<= 1.5, < 0.1 s" "$(tab_median "$RUNS" "$C" "a" 1)" \
+        "orvdex -l" "$list"
+    tabrow "second Tab, plain, an empty word" "<= 1.5, < 0.1 s" "$(tab_median "$RUNS" "$C" "" 2)" \
+        "orvdex -l" "$list"
+    tabrow "first Tab, gzip copy, an empty word" "<= 1.0" "$(tab_median "$RUNS" "$C.gz" "" 1)" \
+        "gzip -dc, then orvdex -l" "$(wall "gzip -dc $C.gz >/dev/null; ORVEL_LST=$C $O -l")"
+    tabrow "second Tab, bzip2 copy of 29 MB, an empty word" "< 0.1 s" \
+        "$(tab_median "$RUNS" "$C29.bz2" "" 2)" "first Tab" "$(tab_median "$RUNS" "$C29.bz2" "" 1)"
 fi
 
 # The other systems' builds, under their emulators on this machine: what the

@@ -23,7 +23,9 @@ need_glob() { compgen -G "$1" >/dev/null || missing+=("$2"); }
 
 # The build and the test suite: the compiler, CMake, GoogleTest, the
 # compressed formats' libraries, and what the tests run (the manual page's
-# lint, the shells whose completions are tried, bzip2 for a compressed listing).
+# lint, the shells whose completions are tried and bash's completion loader,
+# python3 for the terminal's tests and the source's check, bzip2 for a
+# compressed listing).
 need_command cmake cmake
 need_command g++ g++
 need_command gzip gzip
@@ -31,6 +33,8 @@ need_command groff groff
 need_command mandoc mandoc
 need_command zsh zsh
 need_command fish fish
+need_file /usr/share/bash-completion/bash_completion bash-completion
+need_command python3 python3
 need_command bzip2 bzip2
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/zlib.h zlib1g-dev
@@ -58,7 +62,8 @@ for group in "$@"; do
         need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
         need_file /usr/x86_64-w64-mingw32/lib/libz.a libz-mingw-w64-dev
         need_command wine wine
-        need_command wine64 wine64
+        # Debian's wine64 puts its loader out of the PATH.
+        need_file /usr/lib/wine/wine64 wine64
         need_file /usr/src/googletest/CMakeLists.txt googletest
         need_command python3 python3
         ;;

@@ -42,8 +42,8 @@ page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/orvdex.1.gz" 2>&1) || fail "
 [[ $page == *"ORVEL_LST"* ]] || fail "the manual page does not read"
 (
     source "$root/usr/share/bash-completion/completions/orvdex"
-    COMP_WORDS=(orvdex -); COMP_CWORD=1
-    _orvdex
+    COMP_LINE="orvdex -" COMP_POINT=8
+    _orvdex orvdex -
     [[ ${COMPREPLY[*]} == "-h -s -x -l -d -o -p" ]]
 ) || fail "completion"
 echo "package: ok ($(basename "$deb"))"

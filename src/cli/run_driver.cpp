@@ -2,6 +2,7 @@
 
 #include "cli/run_state.h"
 #include "cli/usage_text.h"
+#include "lookup/directory_completion.h"
 #include "lookup/directory_list.h"
 #include "lookup/directory_section.h"
 #include "lookup/index_line_search.h"
@@ -118,9 +119,17 @@ std::int64_t run_with(const ReaderTuning& tuning, int argc, char* argv[]) {
     writer_init(st.out);
     g_out = &st.out;
     std::int64_t result = -1;
-    if (select_filter_width())
+    bool completion = false;
+    if (select_filter_width()) {
+        // A shell's completion file asking, which answers on its own.
+        result = answer_completion(tuning, argc, argv, completion);
+        if (completion) {
+            std::set_new_handler(previous);
+            g_out = nullptr;
+            return result;
+        }
         result = run_mode(st, tuning, argc, argv);
-    else
+    } else
         err_printf("orvdex: ORVDEX_FORCE_WIDTH=%s: no such width on this machine\n",
                    environment_value("ORVDEX_FORCE_WIDTH"));
     // A compressed copy is whole only if all of it passes its checks, even

@@ -9,7 +9,7 @@ namespace orvdex {
 
 namespace {
 
-constexpr const char* kArchiveHost = "archive.example.org";
+constexpr const char* kArchiveHost = "orvel.example";
 
 } // namespace
 

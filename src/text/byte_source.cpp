@@ -27,6 +27,7 @@ void ByteSource::attach(int fd, const char* path, std::uint64_t size, bool as_pi
     }
     const FormatRow* format = format_of(head_, head_len_);
     if (format == nullptr) return;
+    format_ = format;
     packed_ = std::make_unique<PackedText>();
     const RawInput raw{raw_read, this, positioned_, start_, size_, {head_, head_len_}};
     if (!packed_->open(*format, raw)) fail(packed_->error());

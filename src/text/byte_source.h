@@ -35,6 +35,8 @@ class ByteSource {
     std::uint64_t size() const { return size_; }   // a regular file's, when attached
     std::uint64_t start() const { return start_; } // the offset of the text's first byte
     bool packed() const { return packed_ != nullptr; }
+    // The format of a compressed copy; nullptr for plain text.
+    const FormatRow* format() const { return format_; }
     int fd() const { return fd_; }
     const char* path() const { return path_; }
 
@@ -62,6 +64,7 @@ class ByteSource {
     char head_[kMagicBytes] = {};
     std::size_t head_len_ = 0, head_pos_ = 0;
     std::unique_ptr<PackedText> packed_;
+    const FormatRow* format_ = nullptr;
     bool failed_ = false;
     std::string failure_;
 };

@@ -56,6 +56,8 @@ class LineSource {
     // The descriptor read, -1 when none.
     int fd() const { return bytes_.fd(); }
     const char* path() const { return bytes_.path(); }
+    // The format of a compressed copy; nullptr for plain text.
+    const FormatRow* format() const { return bytes_.format(); }
     // Whether reading failed (next gave `failed`, or check_rest false), and why, on one line.
     bool failed() const { return failed_; }
     const std::string& failure() const { return bytes_.failure(); }

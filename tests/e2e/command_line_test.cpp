@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 using e2e::kBadOption;
@@ -13,10 +15,10 @@ using e2e::usage;
 const std::string kHelp =
     "\n"
     "*************************************************************************\n"
-    "orvdex reads the file archive.example.org:/pc/_dir.lst, given by environment variable\n"
+    "orvdex reads the file orvel.example:/pc/_dir.lst, given by environment variable\n"
     "ORVEL_LST, and searches for a filename which contains a string given on\n"
     "the command line.\n"
-    "Some of the options (-o and -x) also require the file archive.example.org:/pc/INDEX,\n"
+    "Some of the options (-o and -x) also require the file orvel.example:/pc/INDEX,\n"
     "given by environment variable ORVEL_IDX.\n"
     "By default, output is of the form /pc/directory/filename  size  date<CR>.\n"
     "The switch -s produces output of the form directory filename ...,\n"
@@ -66,6 +68,10 @@ TEST(CommandLine, HelpActsAtOnce) {
         e2e::Result r = e2e::run_env(args, {});
         EXPECT_EQ(r, (e2e::Result{"", kHelp, 255})) << testing::PrintToString(args);
     }
+    // Every line fits an 80-column screen.
+    std::istringstream lines(kHelp);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(CommandLine, EnvironmentAndFileFailures) {

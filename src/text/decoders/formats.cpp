@@ -71,8 +71,8 @@ template <bool reads, typename State> constexpr DecoderOf decoder_if() {
 constexpr FormatRow kFormats[] = {
     {"gzip", "a", gzip_magic, decoder_if<built("gzip"), struct GzipState>()},
     {"compress (.Z)", "a", compress_magic, decoder_if<built("compress"), struct CompressState>()},
-    {"bzip2", "a", bzip2_magic, decoder_if<built("bzip2"), struct Bzip2State>()},
-    {"xz", "an", xz_magic, decoder_if<built("xz"), struct XzState>()},
+    {"bzip2", "a", bzip2_magic, decoder_if<built("bzip2"), struct Bzip2State>(), true},
+    {"xz", "an", xz_magic, decoder_if<built("xz"), struct XzState>(), true},
     {"zstd", "a", zstd_magic, decoder_if<built("zstd"), struct ZstdState>()},
     {"zip", "a", zip_magic, decoder_if<built("zip"), struct ZipState>()},
 };

@@ -26,6 +26,8 @@ struct FormatRow {
     bool (*matches)(const char* head, std::size_t n);
     // The decoder (decoder.h); nullptr where this build does not read the format.
     DecoderOf decoder;
+    // Unpacked slowly (some 30 MB a second): worth keeping what was read of it.
+    bool slow = false;
 };
 
 // The format of a file that starts with head[0, n); nullptr: plain text.

@@ -1,25 +1,6 @@
-# fish completion for orvdex: option letters, and after -d the directories of
-# the listing that ORVEL_LST names. The listing is read once while it stays
-# the same file, unchanged.
-
-set -g __orvdex_unpack '@UNPACK_SH@'
-set -g __orvdex_headers '@HEADERS_AWK@'
-set -g __orvdex_levels '@LEVELS_AWK@'
-
-# The listing's directories, one an element, whole, in __orvdex_names; read
-# again only when ORVEL_LST names another file, or the file has changed.
-function __orvdex_read_names
-    set -l lst $ORVEL_LST
-    if test -z "$lst"; or not test -r "$lst"
-        set -g __orvdex_names
-        set -g __orvdex_names_key
-        return
-    end
-    set -l key "$lst "(command stat -L -c '%d %i %s %y' -- $lst 2>/dev/null)
-    test "$key" = "$__orvdex_names_key"; and return
-    set -g __orvdex_names (command sh -c $__orvdex_unpack orvdex $lst | command awk $__orvdex_headers)
-    set -g __orvdex_names_key $key
-end
+# fish completion for orvdex: the option letters, and after -d the directories
+# of the listing that ORVEL_LST names, as orvdex itself answers them
+# (ORVDEX_COMPLETE, see its manual); fish quotes each as the word is quoted.
 
 # Whether the word under the cursor is -d's directory: no other word is the operand.
 function __orvdex_wants_directory
@@ -49,9 +30,26 @@ function __orvdex_word
     true
 end
 
+# The directories the word may complete to. A listing that is slow to unpack
+# is read once while it stays the same file, unchanged, and its names kept;
+# any other is asked each time.
 function __orvdex_directories
-    __orvdex_read_names
-    printf '%s\n' $__orvdex_names | ORVDEX_WORD=(__orvdex_word) command awk $__orvdex_levels
+    set -l key
+    if set -q ORVEL_LST[1]
+        set key "$ORVEL_LST "(command stat -L -c '%d %i %s %y' -- $ORVEL_LST 2>/dev/null)
+    end
+    if test "$key" != "$__orvdex_key"
+        set -g __orvdex_key $key
+        set -g __orvdex_names (ORVDEX_COMPLETE=directory-names command orvdex 2>/dev/null)
+        and set -g __orvdex_kept 1
+        or set -g __orvdex_kept 0
+    end
+    if test "$__orvdex_kept" = 1
+        printf '%s\n' $__orvdex_names |
+            ORVDEX_COMPLETE=directory-from-names command orvdex (__orvdex_word) 2>/dev/null
+    else
+        ORVDEX_COMPLETE=directory command orvdex (__orvdex_word) 2>/dev/null
+    end
 end
 
 complete -c orvdex -f
