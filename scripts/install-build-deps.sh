@@ -11,6 +11,9 @@
 #   install-build-deps.sh aarch64    the 64-bit ARM cross build, its :arm64 libraries
 #                                    and qemu-user (adds the arm64 architecture to dpkg:
 #                                    apt may then bring host libraries to the same version)
+#   install-build-deps.sh armhf      the same for 32-bit ARM (:armhf)
+#   install-build-deps.sh i686       the same for 32-bit x86 (:i386), with the i686 cross
+#                                    compiler (g++-multilib conflicts with the ARM ones)
 #   install-build-deps.sh bench      the benchmark's peers and tools
 #
 # Groups may be named together. As root it runs apt-get itself; otherwise
@@ -20,6 +23,15 @@ missing=()
 need_command() { command -v "$1" >/dev/null || missing+=("$2"); }
 need_file() { [ -e "$1" ] || missing+=("$2"); }
 need_glob() { compgen -G "$1" >/dev/null || missing+=("$2"); }
+# The development files of the libraries, not the run-time libraries alone,
+# for a multiarch triplet and its dpkg architecture.
+need_libs_for() {
+    local lib dir=/usr/lib/$1/lib
+    for lib in z:zlib1g-dev bz2:libbz2-dev lzma:liblzma-dev zstd:libzstd-dev \
+        archive:libarchive-dev gtest:libgtest-dev; do
+        [ -e "$dir${lib%%:*}.so" ] || [ -e "$dir${lib%%:*}.a" ] || missing+=("${lib#*:}:$2")
+    done
+}
 
 # The build and the test suite: the compiler, CMake, GoogleTest, the
 # compressed formats' libraries, and what the tests run (the manual page's
@@ -70,12 +82,18 @@ for group in "$@"; do
     aarch64)
         need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
         need_command qemu-aarch64-static qemu-user-static
-        # The development files, not the run-time libraries alone.
-        for lib in z:zlib1g-dev bz2:libbz2-dev lzma:liblzma-dev zstd:libzstd-dev \
-            archive:libarchive-dev gtest:libgtest-dev; do
-            arm=/usr/lib/aarch64-linux-gnu/lib${lib%%:*}
-            [ -e "$arm.so" ] || [ -e "$arm.a" ] || missing+=("${lib#*:}:arm64")
-        done
+        need_libs_for aarch64-linux-gnu arm64
+        ;;
+    armhf)
+        need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+        need_command qemu-arm-static qemu-user-static
+        need_libs_for arm-linux-gnueabihf armhf
+        ;;
+    i686)
+        need_command i686-linux-gnu-g++ g++-i686-linux-gnu
+        # Where this kernel runs no 32-bit program, the stage runs them under qemu.
+        need_command qemu-i386-static qemu-user-static
+        need_libs_for i386-linux-gnu i386
         ;;
     bench)
         need_file /usr/bin/time time
@@ -87,7 +105,7 @@ for group in "$@"; do
         need_command zstd zstd
         ;;
     *)
-        echo "install-build-deps.sh: no group '$group' (ci, fuzz, windows, aarch64, bench)" >&2
+        echo "install-build-deps.sh: no group '$group' (ci, fuzz, windows, aarch64, armhf, i686, bench)" >&2
         exit 2
         ;;
     esac
@@ -106,9 +124,8 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=sudo
 fi
 export DEBIAN_FRONTEND=noninteractive
-if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' &&
-    ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    $sudo dpkg --add-architecture arm64
-fi
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+done
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -53,7 +54,14 @@ bool same_file(int a, int b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Files of any size on every system, 32-bit ones too (_FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) >= sizeof(std::uint64_t), "off_t must hold any file's offset");
+
 long read_once(int fd, char* to, std::size_t n, bool positioned, std::uint64_t off) {
+    if (positioned && off > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        errno = EINVAL;
+        return -1;
+    }
     ssize_t got;
     do {
         got = positioned ? ::pread(fd, to, n, static_cast<off_t>(off)) : ::read(fd, to, n);

@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <sys/mman.h>
@@ -22,17 +23,22 @@ namespace {
 thread_local sigjmp_buf* t_guard = nullptr;
 thread_local const char* t_from = nullptr;
 thread_local std::size_t t_size = 0;
+thread_local std::size_t t_page = 0;
 
 // The handlers before ours, for a fault that is not a guarded read.
 struct sigaction g_before_bus, g_before_segv;
 
 // A page of the file that cannot be had gives SIGBUS; qemu-user gives SIGSEGV
 // for the same read. Either, at an address in the guarded bytes, ends the
-// guarded work. Any other fault goes to the handler before ours (a
-// sanitizer's, or the default), and the faulting access runs again.
+// guarded work. qemu-arm (32-bit) gives SIGBUS an address one page above the
+// byte read, so a SIGBUS up to a page past the bytes counts too: the guarded
+// work reads nothing there. Any other fault goes to the handler before ours
+// (a sanitizer's, or the default), and the faulting access runs again.
 void on_fault(int signal, siginfo_t* info, void*) {
-    const char* at = static_cast<const char*>(info->si_addr);
-    if (sigjmp_buf* to = t_guard; to != nullptr && at >= t_from && at < t_from + t_size) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    const auto from = reinterpret_cast<std::uintptr_t>(t_from);
+    const std::size_t slack = signal == SIGBUS ? t_page : 0;
+    if (sigjmp_buf* to = t_guard; to != nullptr && at >= from && at - from < t_size + slack) {
         t_guard = nullptr;
         siglongjmp(*to, 1);
     }
@@ -53,6 +59,8 @@ void catch_read_faults() {
 
 } // namespace
 
+static_assert(sizeof(off_t) >= sizeof(std::uint64_t), "off_t must hold any file's offset");
+
 bool maps_files() {
     return true;
 }
@@ -69,7 +77,8 @@ bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     drop_window(w);
     const std::uint64_t page = page_size();
     const std::uint64_t at = from / page * page;
-    if (to <= at) return false;
+    // A stretch that no size_t holds (a 32-bit process) is read in order.
+    if (to <= at || to - at > SIZE_MAX) return false;
     const std::size_t size = static_cast<std::size_t>(to - at);
     void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(at));
     if (m == MAP_FAILED) return false;
@@ -98,6 +107,7 @@ bool run_guarded(void (*work)(void*), void* arg, const char* bytes, std::size_t 
     if (sigsetjmp(here, 1) != 0) return false; // the handler has cleared t_guard
     t_from = bytes;
     t_size = size;
+    t_page = page_size();
     t_guard = &here;
     work(arg);
     t_guard = nullptr;

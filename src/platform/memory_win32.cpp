@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace orvdex {
@@ -37,7 +38,7 @@ bool maps_files() {
 // malloc, not new: memory that cannot be had here is not the run's failure.
 bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     drop_window(w);
-    if (to <= from) return false;
+    if (to <= from || to - from > SIZE_MAX) return false;
     const std::size_t size = static_cast<std::size_t>(to - from);
     if (w.capacity < size) {
         release_window(w);

@@ -19,6 +19,10 @@ const char* environment_value(const char* name);
 // The cores this process may run on, not those the machine has. Asked once.
 unsigned usable_cores();
 
+// Whether the processor runs ARM's NEON vectors: every 64-bit ARM one does,
+// a 32-bit one as its kernel says; false elsewhere.
+bool processor_has_neon();
+
 // A thread that runs run(arg); it must be joined before the memory it uses
 // goes. start_thread is false when the system has no thread to spare.
 struct WorkerThread {

@@ -8,6 +8,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
+#if defined(__arm__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
 
 namespace orvdex {
 
@@ -21,6 +24,17 @@ unsigned usable_cores() {
         return std::thread::hardware_concurrency();
     }();
     return cores;
+}
+
+bool processor_has_neon() {
+#if defined(__aarch64__)
+    return true;
+#elif defined(__arm__) && defined(__linux__)
+    constexpr unsigned long kHwcapNeon = 1ul << 12; // the kernel's HWCAP_NEON on 32-bit ARM
+    return (getauxval(AT_HWCAP) & kHwcapNeon) != 0;
+#else
+    return false;
+#endif
 }
 
 namespace {

@@ -34,6 +34,14 @@ unsigned usable_cores() {
     return cores;
 }
 
+bool processor_has_neon() {
+#if defined(__aarch64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 DWORD WINAPI thread_main(LPVOID arg) {

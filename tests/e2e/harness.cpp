@@ -181,6 +181,13 @@ bool address_space_limits_apply() {
     return apply;
 }
 
+bool loader_failed(const Result& r) {
+    return r.status == 127 && r.out.empty() &&
+           (r.err.find("error while loading shared libraries") != std::string::npos ||
+            r.err.find("cannot allocate TLS data structures for initial thread") !=
+                std::string::npos);
+}
+
 Result run(const Invocation& inv) {
     TempDir dir;
     const std::string in_path = dir.write("stdin", inv.input);

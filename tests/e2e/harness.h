@@ -56,6 +56,9 @@ struct Result {
 };
 // Lets a failed comparison show all three streams, escaped.
 void PrintTo(const Result& r, std::ostream* os);
+// Whether the system's loader, not orvdex, failed to start the run: under a
+// low limit on memory, before main (the libraries, a 32-bit thread's TLS).
+bool loader_failed(const Result& r);
 
 Result run(const Invocation& inv);
 // In a child process: becomes orvdex with these words and this environment

@@ -303,9 +303,7 @@ TEST(HostileInput, AnyLimitOnMemory) {
         for (long kib = 3072; kib <= 16384; kib += 256) {
             inv.memory_kib = kib;
             const e2e::Result got = e2e::run(inv);
-            if (got.status == 127 &&
-                got.err.find("error while loading shared libraries") != std::string::npos)
-                continue; // the loader's own failure
+            if (e2e::loader_failed(got)) continue;
             EXPECT_TRUE(got == want || got == out_of_memory)
                 << kib << " KiB, " << args[0] << ": " << testing::PrintToString(got);
         }
@@ -341,9 +339,7 @@ TEST(HostileInput, AnyLimitOnMemoryInsideALibrary) {
         for (long kib = 3072; kib <= 65536; kib += 256) {
             inv.memory_kib = kib;
             const e2e::Result got = e2e::run(inv);
-            if (got.status == 127 &&
-                got.err.find("error while loading shared libraries") != std::string::npos)
-                continue; // the loader's own failure
+            if (e2e::loader_failed(got)) continue;
             if (got.status == 255 && got.out.empty() &&
                 got.err.find("which cannot be loaded (") != std::string::npos &&
                 got.err.ends_with(": failed to map segment from shared object)\n"))

@@ -8,6 +8,9 @@
 #include <random>
 #include <string>
 #include <vector>
+#if defined(__arm__)
+#include <sys/auxv.h>
+#endif
 
 namespace {
 
@@ -52,12 +55,26 @@ TEST(LineFilter, TheMachineHasAVectorWidth) {
     const std::vector<orvdex::FilterWidth> widths = machine_widths();
     ASSERT_FALSE(widths.empty());
     EXPECT_EQ(widths.front(), orvdex::FilterWidth::portable);
+    auto has = [&](orvdex::FilterWidth w) {
+        return std::find(widths.begin(), widths.end(), w) != widths.end();
+    };
 #if defined(__x86_64__) || defined(__aarch64__)
     EXPECT_GE(widths.size(), 2u);
 #endif
 #if defined(__aarch64__)
     EXPECT_EQ(widths.back(), orvdex::FilterWidth::neon);
 #endif
+    // The 32-bit systems' vector files are built, and chosen where the
+    // processor has them.
+#if defined(__i386__)
+    __builtin_cpu_init();
+    EXPECT_EQ(has(orvdex::FilterWidth::sse2), __builtin_cpu_supports("sse2") != 0);
+    EXPECT_EQ(has(orvdex::FilterWidth::avx2), __builtin_cpu_supports("avx2") != 0);
+#endif
+#if defined(__arm__)
+    EXPECT_EQ(has(orvdex::FilterWidth::neon), (getauxval(AT_HWCAP) & (1ul << 12)) != 0);
+#endif
+    EXPECT_FALSE(has(orvdex::FilterWidth::neon) && has(orvdex::FilterWidth::sse2));
 }
 
 // Every width finds the line a line-by-line search finds; with a needle over

@@ -42,13 +42,30 @@ struct FailingFile {
     int open_at_start() {
         fd = open("/proc/self/mem", O_RDONLY);
         EXPECT_GE(fd, 0);
-        EXPECT_EQ(lseek(fd, reinterpret_cast<off_t>(mem), SEEK_SET), reinterpret_cast<off_t>(mem));
+        // The address as a file offset, never sign-extended (a 32-bit one
+        // past 2 GiB).
+        const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(mem));
+        EXPECT_EQ(lseek(fd, at, SEEK_SET), at);
         return fd;
+    }
+    // Whether /proc/self/mem reads this process: an emulator (qemu-user)
+    // serves the host's own memory there.
+    bool reads_this_process() {
+        std::memcpy(mem, "this process", 12);
+        char got[12] = {};
+        const int probe = open_at_start();
+        const bool same = read(probe, got, sizeof got) == 12 && std::memcmp(got, mem, 12) == 0;
+        close(probe);
+        return same;
     }
 };
 
+constexpr const char* kOtherMemory =
+    "/proc/self/mem does not read this process here (an emulator serves the host's)";
+
 TEST(TextReader, AReadErrorInMidFileIsAFailure) {
     FailingFile file(3);
+    if (!file.reads_this_process()) GTEST_SKIP() << kOtherMemory;
     std::string expected;
     for (std::size_t at = 0; at + 10 <= file.readable; at += 10) {
         std::memcpy(file.mem + at, "a line ok\n", 10);
@@ -131,6 +148,7 @@ TEST(TextReader, AReadErrorInsideACompressedCopy) {
     for (const std::string kind : {"gz", "bz2", "xz", "zst"}) {
         const std::string copy = packed_copy(kind, text);
         FailingFile file(3);
+        if (!file.reads_this_process()) GTEST_SKIP() << kOtherMemory;
         ASSERT_GT(copy.size(), file.readable) << kind;
         std::memcpy(file.mem, copy.data(), file.readable);
         LineSource source;

@@ -76,8 +76,13 @@ void close_archive(ArchiveState& s) {
     s.arc = nullptr;
 }
 
+// The library reports some allocations that fail inside it (zlib's state for
+// a zip entry) as its own error, with the C library's ENOMEM left in errno:
+// each call into it starts with errno cleared. Its own errors' number is -1
+// (a name its public header does not give).
 void fail_archive(ArchiveState& s) {
-    if (s.lib->error_number(s.arc) == ENOMEM) {
+    const int lib_errno = s.lib->error_number(s.arc);
+    if (lib_errno == ENOMEM || (lib_errno == -1 && errno == ENOMEM)) {
         s.d->fail_out_of_memory();
         return;
     }
@@ -104,6 +109,7 @@ bool start_archive(ArchiveState& s, std::uint64_t offset) {
     s.lib->set_callback_data(s.arc, &s);
     s.lib->set_read_callback(s.arc, read_cb);
     if (in.positioned()) s.lib->set_seek_callback(s.arc, seek_cb);
+    errno = 0;
     if (s.lib->open1(s.arc) != ARCHIVE_OK) {
         fail_archive(s);
         return false;
@@ -128,6 +134,7 @@ bool open_compress(ArchiveState& s, std::uint64_t offset) {
         return false;
     }
     archive_entry* entry = nullptr;
+    errno = 0;
     const int got = s.lib->next_header(s.arc, &entry);
     if (got == ARCHIVE_EOF) { // the copy of an empty file
         d.finish();
@@ -202,6 +209,7 @@ bool open_zip(ArchiveState& s, std::uint64_t offset) {
     // The library gives the entries in the order they stand: the file is the one there.
     for (std::uint64_t i = 0; i <= file; ++i) {
         archive_entry* entry = nullptr;
+        errno = 0;
         const int got = s.lib->next_header(s.arc, &entry);
         if (got == ARCHIVE_OK || got == ARCHIVE_WARN) continue;
         if (got == ARCHIVE_EOF)
@@ -233,6 +241,7 @@ bool open_with(Decoding& d, ArchiveState& s, bool compress) {
 }
 
 std::size_t archive_read(Decoding& d, ArchiveState& s, char* to, std::size_t n) {
+    errno = 0;
     const la_ssize_t got = s.lib->read_data(s.arc, to, n);
     if (got > 0) return static_cast<std::size_t>(got);
     if (got < 0) {

@@ -20,11 +20,11 @@ struct Kernels {
 
 Kernels kernels_of(FilterWidth width) {
     switch (width) {
-#if defined(__x86_64__)
+#if defined(ORVDEX_X86_WIDTHS)
     case FilterWidth::avx2: return {find_event_avx2, find_last_prefixed_avx2, copy_to_newline_avx2};
     case FilterWidth::sse2: return {find_event_sse2, find_last_prefixed_sse2, copy_to_newline_sse2};
 #endif
-#if defined(__aarch64__)
+#if defined(ORVDEX_NEON_WIDTH)
     case FilterWidth::neon: return {find_event_neon, find_last_prefixed_neon, copy_to_newline_neon};
 #endif
     default: return {find_event_portable, find_last_prefixed_portable, copy_to_newline_portable};
@@ -90,12 +90,16 @@ std::size_t candidate_with(const Kernels& k, const char* s, std::size_t from, st
 
 bool filter_width_supported(FilterWidth width) {
     switch (width) {
-#if defined(__x86_64__)
+#if defined(ORVDEX_X86_WIDTHS)
     case FilterWidth::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
-    case FilterWidth::sse2: // part of the architecture
+#if defined(__x86_64__)
+    case FilterWidth::sse2: return true; // part of the architecture
+#else
+    case FilterWidth::sse2: __builtin_cpu_init(); return __builtin_cpu_supports("sse2");
 #endif
-#if defined(__aarch64__)
-    case FilterWidth::neon: // part of the architecture
+#endif
+#if defined(ORVDEX_NEON_WIDTH)
+    case FilterWidth::neon: return processor_has_neon();
 #endif
     case FilterWidth::portable: return true;
     default: return false;

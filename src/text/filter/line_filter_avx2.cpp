@@ -2,7 +2,7 @@
 // and it runs only where the processor says it has AVX2.
 #include "text/filter/line_filter_kernel.h"
 
-#if defined(__x86_64__)
+#if defined(ORVDEX_X86_WIDTHS)
 #include <immintrin.h>
 
 namespace orvdex {

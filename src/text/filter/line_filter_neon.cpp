@@ -1,8 +1,9 @@
 // The line filter at 16 bytes a vector with NEON, which every 64-bit ARM
-// processor has.
+// processor has and most ARMv7 ones (this file alone is built with
+// -mfpu=neon there, and runs only where the kernel says the processor has it).
 #include "text/filter/line_filter_kernel.h"
 
-#if defined(__aarch64__)
+#if defined(ORVDEX_NEON_WIDTH)
 #include <arm_neon.h>
 
 namespace orvdex {
@@ -19,14 +20,30 @@ struct Neon {
     static Vec and_(Vec a, Vec b) { return vandq_u8(a, b); }
     static Vec or_(Vec a, Vec b) { return vorrq_u8(a, b); }
     static Vec andnot(Vec a, Vec b) { return vbicq_u8(a, b); } // a and not b
-    static bool none(Vec v) { return vmaxvq_u8(v) == 0; }
+#if defined(__aarch64__)
+    static bool none(Vec v) {
+        return vmaxvq_u8(v) == 0;
+    }
+#else // ARMv7 has no across-vector fold: the two halves as 64-bit words
+    static bool none(Vec v) {
+        const uint64x2_t w = vreinterpretq_u64_u8(v);
+        return (vgetq_lane_u64(w, 0) | vgetq_lane_u64(w, 1)) == 0;
+    }
+#endif
     // A bit a byte, lane i at bit i: each lane is 0 or 0xFF, and keeps its
     // own bit of a byte's eight, summed over each half.
     static std::uint64_t mask(Vec v) {
         static const std::uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                                1, 2, 4, 8, 16, 32, 64, 128};
         const uint8x16_t b = vandq_u8(v, vld1q_u8(kBits));
+#if defined(__aarch64__)
         return vaddv_u8(vget_low_u8(b)) | std::uint64_t{vaddv_u8(vget_high_u8(b))} << 8;
+#else // three pairwise sums leave the low half's byte, then the high half's
+        uint8x8_t sum = vpadd_u8(vget_low_u8(b), vget_high_u8(b));
+        sum = vpadd_u8(sum, sum);
+        sum = vpadd_u8(sum, sum);
+        return vget_lane_u16(vreinterpret_u16_u8(sum), 0);
+#endif
     }
 };
 

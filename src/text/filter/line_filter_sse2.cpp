@@ -1,7 +1,8 @@
-// The line filter at 16 bytes a vector: every x86-64 has SSE2.
+// The line filter at 16 bytes a vector: every x86-64 has SSE2; on 32-bit x86
+// this file alone is built with -msse2 and runs only where the processor has it.
 #include "text/filter/line_filter_kernel.h"
 
-#if defined(__x86_64__)
+#if defined(ORVDEX_X86_WIDTHS)
 #include <emmintrin.h>
 
 namespace orvdex {

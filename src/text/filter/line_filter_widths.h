@@ -5,6 +5,16 @@
 
 #include <cstddef>
 
+// The vector files each processor's build has: SSE2 and AVX2 on x86 (on
+// 32-bit x86 both are chosen at run time), NEON on ARM (on ARMv7 by the
+// kernel's word for it).
+#if defined(__x86_64__) || defined(__i386__)
+#define ORVDEX_X86_WIDTHS 1
+#endif
+#if defined(__aarch64__) || defined(__arm__)
+#define ORVDEX_NEON_WIDTH 1
+#endif
+
 namespace orvdex {
 
 // Where a filter's search stopped: at a place, at the end, or (dense) where a
@@ -20,7 +30,7 @@ FilterStop find_event_portable(const char* s, std::size_t from, std::size_t end,
 std::size_t find_last_prefixed_portable(const char* s, std::size_t from, std::size_t to, char c0,
                                         char c1);
 std::size_t copy_to_newline_portable(char* to, const char* s, std::size_t n);
-#if defined(__x86_64__)
+#if defined(ORVDEX_X86_WIDTHS)
 FilterStop find_event_sse2(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
 std::size_t find_last_prefixed_sse2(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1);
@@ -30,7 +40,7 @@ std::size_t find_last_prefixed_avx2(const char* s, std::size_t from, std::size_t
                                     char c1);
 std::size_t copy_to_newline_avx2(char* to, const char* s, std::size_t n);
 #endif
-#if defined(__aarch64__)
+#if defined(ORVDEX_NEON_WIDTH)
 FilterStop find_event_neon(const char* s, std::size_t from, std::size_t end, const LineFilter& f);
 std::size_t find_last_prefixed_neon(const char* s, std::size_t from, std::size_t to, char c0,
                                     char c1);
