@@ -7,6 +7,7 @@
 #   bench/run.sh startup compressed   # only these sections
 #   BASELINE=old/orvdex bench/run.sh versus
 #   BASELINE_EXE=old/orvdex.exe bench/run.sh ports
+#   PORTS="armhf i686" bench/run.sh ports   # some of its systems (windows aarch64 armhf i686)
 #
 # Sections: main (the 1 GB listings, peak private and file memory), reader (the dense listing in
 # both page-cache states, wall and CPU time, 1, 2 and all cores, against rg -F
@@ -18,8 +19,9 @@
 # listing in both page-cache states, all cores and one, and start-up),
 # completion (a Tab of -d's completion in bash, against orvdex -l), ports
 # (the Windows build under wine, all cores against one, and against the .exe
-# that BASELINE_EXE names; the 64-bit ARM build under qemu-user, NEON against
-# the portable width).
+# that BASELINE_EXE names; the ARM builds, 64- and 32-bit, under qemu-user,
+# NEON against the portable width; the i686 build natively, SSE2 and AVX2
+# against the portable width, and against the x86-64 build).
 # Each pair of commands runs alternately, RUNS times each, after one warm-up
 # run of each, so that both see the same machine; the ratio is of the medians.
 # The data is generated once into bench/data/ (about 5.5 GB) and reused.
@@ -280,9 +282,10 @@ if want ports; then
     D=$data/dense.lst M=$data/medium.lst
     read_back "$D"
     read_back "$M"
-    printf '\nthe Windows build under wine and the 64-bit ARM build under qemu-user, paired medians of %s:\n\n' "$RUNS"
+    printf '\nthe Windows build under wine, the ARM builds under qemu-user, the i686 build, paired medians of %s:\n\n' "$RUNS"
     theader
-    if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+    port() { [[ " ${PORTS:-windows aarch64 armhf i686} " == *" $1 "* ]]; }
+    if port windows && command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
         [ -f build-bench-windows/CMakeCache.txt ] ||
             cmake -S . -B build-bench-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
                 -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
@@ -308,7 +311,7 @@ if want ports; then
         fi
         wineserver -k || true
     fi
-    if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64-static >/dev/null; then
+    if port aarch64 && command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64-static >/dev/null; then
         [ -f build-bench-aarch64/CMakeCache.txt ] ||
             cmake -S . -B build-bench-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
                 -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
@@ -319,6 +322,38 @@ if want ports; then
                 "ORVEL_LST=$M taskset -c 0 $ARM $w >/dev/null" "portable width" \
                 "ORVEL_LST=$M ORVDEX_FORCE_WIDTH=portable taskset -c 0 $ARM $w >/dev/null"
         done
+    fi
+    if port armhf && command -v arm-linux-gnueabihf-g++ >/dev/null && command -v qemu-arm-static >/dev/null; then
+        [ -f build-bench-armhf/CMakeCache.txt ] ||
+            cmake -S . -B build-bench-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake \
+                -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
+        cmake --build build-bench-armhf -j >/dev/null
+        ARM32="qemu-arm-static -L / $PWD/build-bench-armhf/orvdex"
+        for w in zlibqq lib; do
+            trow "orvdex $w, armhf under qemu, 1 core" read-back "" \
+                "ORVEL_LST=$M taskset -c 0 $ARM32 $w >/dev/null" "portable width" \
+                "ORVEL_LST=$M ORVDEX_FORCE_WIDTH=portable taskset -c 0 $ARM32 $w >/dev/null"
+        done
+    fi
+    # The 32-bit x86 build runs natively where the kernel runs 32-bit programs.
+    if port i686 && command -v i686-linux-gnu-g++ >/dev/null && [ -e /lib/ld-linux.so.2 ]; then
+        [ -f build-bench-i686/CMakeCache.txt ] ||
+            cmake -S . -B build-bench-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake \
+                -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
+        cmake --build build-bench-i686 -j >/dev/null
+        X32=$PWD/build-bench-i686/orvdex
+        for w in zlibqq lib; do
+            for width in sse2 avx2; do
+                trow "orvdex $w, i686 at $width, 1 core" read-back "" \
+                    "ORVEL_LST=$D ORVDEX_FORCE_WIDTH=$width taskset -c 0 $X32 $w >/dev/null" \
+                    "portable width" \
+                    "ORVEL_LST=$D ORVDEX_FORCE_WIDTH=portable taskset -c 0 $X32 $w >/dev/null"
+            done
+        done
+        trow "orvdex zlibqq, i686, all cores" read-back "" "ORVEL_LST=$D $X32 zlibqq" \
+            "x86-64 build" "ORVEL_LST=$D $O zlibqq"
+        trow "orvdex lib, i686, all cores" read-back "" "ORVEL_LST=$D $X32 lib >/dev/null" \
+            "x86-64 build" "ORVEL_LST=$D $O lib >/dev/null"
     fi
 fi
 

@@ -325,6 +325,11 @@ TEST(Compressed, ExactMessages) {
          "orvdex: " + packed("wrong_size.zip") +
              ": compressed data damaged or cut short (a zip entry whose sizes or check its "
              "directory does not give)\n"},
+        // Its entry's zip64 size wraps past 2^64 to end where its directory is.
+        {"size_past_directory.zip", "",
+         "orvdex: " + packed("size_past_directory.zip") +
+             ": compressed data damaged or cut short (a zip entry that runs into its "
+             "directory)\n"},
         // A zip is judged whole before its text is read, whichever way it comes.
         {"two.zip", "",
          "orvdex: " + packed("two.zip") + ": a zip archive that holds more than one file\n"},

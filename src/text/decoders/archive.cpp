@@ -56,7 +56,8 @@ la_int64_t seek_cb(archive*, void* data, la_int64_t to, int whence) {
     la_int64_t base = 0;
     if (whence == SEEK_CUR) base = static_cast<la_int64_t>(in.offset());
     if (whence == SEEK_END) base = static_cast<la_int64_t>(in.size());
-    if (base + to < 0) return ARCHIVE_FATAL;
+    if (to < -base || to > INT64_MAX - base)
+        return ARCHIVE_FATAL; // before the start, or past any file
     in.move_to(static_cast<std::uint64_t>(base + to));
     return static_cast<la_int64_t>(in.offset());
 }

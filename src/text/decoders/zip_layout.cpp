@@ -94,9 +94,10 @@ bool read_record(std::string_view dir, std::size_t& at, Record& r) {
     return true;
 }
 
-// The entry at r.local against its record; `next` is then the offset after
-// its data and descriptor.
-bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t& next, std::string& why) {
+// The entry at r.local, which stands before the directory at dir_at, against
+// its record; `next` is then the offset after its data and descriptor.
+bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t dir_at, std::uint64_t& next,
+                 std::string& why) {
     char h[kLocalHeader];
     if (!b.read(b.context, r.local, h, sizeof h) || !signature(h, 3, 4))
         return fail(why, "a zip entry that is not where its directory says");
@@ -121,7 +122,12 @@ bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t& next, std::s
     };
     if (!agrees(crc, r.crc) || !agrees(compressed, r.compressed) || !agrees(size, r.size))
         return fail(why, "a zip entry whose sizes or check its directory does not give");
-    const std::uint64_t data_end = r.local + kLocalHeader + n + m + r.compressed;
+    // A zip64 size may be anything: the data must end by the directory, and
+    // no sum may wrap to get there.
+    const std::uint64_t data_at = r.local + kLocalHeader + n + m;
+    if (data_at > dir_at || r.compressed > dir_at - data_at)
+        return fail(why, "a zip entry that runs into its directory");
+    const std::uint64_t data_end = data_at + r.compressed;
     next = data_end;
     if (later) { // the sizes and CRC come after the data
         char d[24];
@@ -220,7 +226,7 @@ bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Cont
         Record r;
         if (!read_record(dir, at, r)) return fail(why, "a zip directory that is damaged");
         if (r.local != next) return fail(why, "bytes between a zip archive's entries");
-        if (!check_entry(b, r, next, why)) return false;
+        if (!check_entry(b, r, dir_at, next, why)) return false;
         const Kind kind = kind_of(r);
         held.other |= kind == Kind::other;
         if (kind == Kind::file) {

@@ -1,0 +1,66 @@
+// Text that stands past 4 GiB in its file, read where a 32-bit size_t or
+// long would cut its offsets: a sparse file whose lines start 1 MiB before
+// 2^32 and run 1 MiB past it, read from there.
+#include "support/reader_support.h"
+#include "text/line_source.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using orvdex::LineSource;
+using reader_support::read_lines;
+using reader_support::setup;
+
+TEST(TextReader, LinesPastFourGiBInTheirFile) {
+    constexpr std::uint64_t kStart = (std::uint64_t{1} << 32) - (1 << 20);
+    std::string text;
+    for (int i = 0; text.size() < (2u << 20); ++i)
+        text += "line " + std::to_string(i) + (i % 7 == 0 ? " a\n" : " b\n");
+    text += "a last line with no newline";
+    const std::string path = reader_support::temp_file("");
+    {
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const bool written = pwrite(fd, text.data(), text.size(), static_cast<off_t>(kStart)) ==
+                             static_cast<ssize_t>(text.size());
+        close(fd);
+        if (!written) {
+            std::remove(path.c_str());
+            GTEST_SKIP() << "the temporary folder takes no file past 4 GiB";
+        }
+    }
+    const orvdex::LineFilter filter = orvdex::make_line_filter("a");
+    auto read_from_start = [&](const orvdex::ReaderTuning& tuning, const orvdex::LineFilter* f) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        EXPECT_EQ(lseek(fd, static_cast<off_t>(kStart), SEEK_SET), static_cast<off_t>(kStart));
+        LineSource source;
+        source.attach(fd, path.c_str(), setup(tuning, f));
+        return read_lines(source);
+    };
+    orvdex::ReaderTuning plain, in_order;
+    plain.plain = true;
+    in_order.sections_from = UINT64_MAX;
+    // Large texts: compared whole, never diffed.
+    EXPECT_TRUE(read_from_start(plain, nullptr) == text + "<EOF>");
+    const std::string want = read_from_start(in_order, &filter);
+    ASSERT_LT(want.size(), text.size() / 2);
+    // In sections, by the reader alone and by workers, in windows that start
+    // either side of 2^32.
+    for (const unsigned threads : {1u, 3u}) {
+        orvdex::ReaderTuning sections;
+        sections.sections_from = 0;
+        sections.parallel_from = 0;
+        sections.section_bytes = 96 << 10;
+        sections.chunk_bytes = 4096;
+        sections.threads = threads;
+        EXPECT_TRUE(read_from_start(sections, &filter) == want) << threads << " workers";
+    }
+    std::remove(path.c_str());
+}
+
+} // namespace
