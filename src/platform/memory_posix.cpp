@@ -2,6 +2,9 @@
 // stretches mapped in place, with a read of a page that cannot be had caught.
 #include "platform/memory.h"
 
+#include "platform/files.h"
+
+#include <algorithm>
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
@@ -73,6 +76,38 @@ std::size_t page_size() {
     return page;
 }
 
+namespace {
+
+struct PageCheck {
+    const char *mapped, *read;
+    std::size_t n;
+    bool same;
+};
+
+void compare_page(void* arg) {
+    auto& c = *static_cast<PageCheck*>(arg);
+    c.same = std::memcmp(c.mapped, c.read, c.n) == 0;
+}
+
+// Whether a mapping's first and last pages hold what a read at its offset
+// finds. Asked only where a 32-bit process maps past 4 GiB: qemu-user's
+// 32-bit guests (qemu-arm and qemu-i386 7.2) map the file there from the
+// offset cut to 32 bits, without an error.
+bool maps_its_offset(int fd, const char* m, std::size_t size, std::uint64_t at) {
+    char page[4096];
+    const std::size_t last = size - std::min(size, sizeof page);
+    for (const std::size_t off : {std::size_t{0}, last}) {
+        const std::size_t n = std::min(size - off, sizeof page);
+        std::size_t got = 0;
+        if (!read_full(fd, page, n, true, at + off, got) || got != n) return false;
+        PageCheck c{m + off, page, n, false};
+        if (!run_guarded(compare_page, &c, m, size) || !c.same) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     drop_window(w);
     const std::uint64_t page = page_size();
@@ -82,6 +117,11 @@ bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     const std::size_t size = static_cast<std::size_t>(to - at);
     void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(at));
     if (m == MAP_FAILED) return false;
+    if (sizeof(std::size_t) < sizeof(std::uint64_t) && at >> 32 != 0 &&
+        !maps_its_offset(fd, static_cast<const char*>(m), size, at)) {
+        ::munmap(m, size);
+        return false;
+    }
     // Measured against MAP_POPULATE, MADV_POPULATE_READ and MADV_WILLNEED: the fastest.
     ::madvise(m, size, MADV_SEQUENTIAL);
     w.bytes = static_cast<const char*>(m);
