@@ -41,6 +41,10 @@ bool maps_files();
 // done: the file cannot be mapped, or a read fails or ends short of `to` (the
 // file was cut short), and the caller reads the stretch in order instead.
 bool load_window(FileWindow& window, int fd, std::uint64_t from, std::uint64_t to);
+// The window's bytes [from, to) of the file are not needed for now: where
+// they are the file's pages mapped, the system may take back those wholly
+// inside (a read there finds them again); elsewhere nothing changes.
+void drop_pages(const FileWindow& window, std::uint64_t from, std::uint64_t to);
 // The stretch is done with; the window's own memory stays for the next.
 void drop_window(FileWindow& window);
 // And its memory goes too.

@@ -130,6 +130,16 @@ bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     return true;
 }
 
+void drop_pages(const FileWindow& w, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t page = page_size();
+    const std::uint64_t end = w.offset + w.size;
+    from = from > w.offset ? (from + page - 1) / page * page : w.offset;
+    to = (to < end ? to : end) / page * page;
+    if (w.bytes == nullptr || to <= from) return;
+    ::madvise(const_cast<char*>(w.bytes + (from - w.offset)), static_cast<std::size_t>(to - from),
+              MADV_DONTNEED);
+}
+
 void drop_window(FileWindow& w) {
     if (w.bytes != nullptr) ::munmap(const_cast<char*>(w.bytes), w.size);
     w.bytes = nullptr;

@@ -54,6 +54,10 @@ bool load_window(FileWindow& w, int fd, std::uint64_t from, std::uint64_t to) {
     return true;
 }
 
+void drop_pages(const FileWindow&, std::uint64_t, std::uint64_t) {
+    // A window here is the run's own memory, read once: nothing to give back.
+}
+
 void drop_window(FileWindow& w) {
     w.bytes = nullptr;
     w.size = 0;

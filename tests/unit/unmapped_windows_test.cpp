@@ -1,6 +1,8 @@
-// Sections whose windows cannot be mapped, as where a 32-bit process has no
-// room left in its address space: a limit on the address space, set once the
-// workers run, refuses every new window, and the sections are read in order.
+// Sections whose windows cannot be mapped as they would be, as where a 32-bit
+// process has no room left in its address space: under a limit on the
+// address space set before the sections begin, one mapping of them all is
+// refused and each is mapped in a window of its own; or no window is had,
+// and they are read in order.
 #include "support/reader_support.h"
 #include "text/line_source.h"
 
@@ -50,7 +52,7 @@ int read_on_against(LineSource& source, const std::string& want, std::size_t at)
     return at == want.size() ? kSame : kDiffers;
 }
 
-TEST(TextReader, SectionsWhoseWindowsCannotBeMappedAreReadInOrder) {
+TEST(TextReader, SectionsReadWhateverTheirMappingsCanBeHad) {
     if (ORVDEX_SANITIZED) GTEST_SKIP() << "a sanitizer's runtime needs the address space itself";
     constexpr std::size_t kSection = 64 << 10;
     std::string content;
@@ -61,37 +63,53 @@ TEST(TextReader, SectionsWhoseWindowsCannotBeMappedAreReadInOrder) {
     LineSource plain;
     ASSERT_TRUE(plain.open(path.c_str(), setup({}, &filter)));
     const std::string want = read_lines(plain);
-    for (const unsigned threads : {1u, 3u}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            orvdex::ReaderTuning tuning;
-            tuning.parallel_from = 0;
-            tuning.section_bytes = kSection;
-            tuning.chunk_bytes = 4096;
-            tuning.threads = threads;
-            LineSource source;
-            if (!source.open(path.c_str(), setup(tuning, &filter))) _exit(kFailed);
-            TextItem item;
-            if (source.next(item) != ReadStatus::item) _exit(kFailed);
-            const std::size_t first = item.line.text.size() + 1;
-            if (want.compare(0, first - 1, item.line.text) != 0) _exit(kDiffers);
-            source.settle(); // the workers hold their first windows
-            // Below what is mapped now, by more than the windows' own: none
-            // fits even where the one it replaces is unmapped first.
-            const std::size_t limit = mapped_now() - (4 << 20);
-            const rlimit as{limit, limit};
-            if (setrlimit(RLIMIT_AS, &as) != 0) _exit(kNoLimit);
-            void* probe = mmap(nullptr, 256 << 10, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (probe != MAP_FAILED) _exit(kNoLimit); // an emulator takes it and keeps none
-            _exit(read_on_against(source, want, first));
+    // The limit leaves room, past what is mapped when the sections begin, for
+    // a window of a section but not for one of them all; or for neither.
+    struct Case {
+        const char* what;
+        std::size_t room;
+        bool window_fits;
+    };
+    const std::size_t size = content.size();
+    for (const Case& c : {Case{"windows one by one", 1 << 20, true}, Case{"no window", 0, false}}) {
+        for (const unsigned threads : {1u, 3u}) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                orvdex::ReaderTuning tuning;
+                tuning.parallel_from = 0;
+                tuning.section_bytes = kSection;
+                tuning.chunk_bytes = 4096;
+                tuning.threads = threads;
+                orvdex::LineSourceSetup s = setup(tuning, &filter);
+                s.every_first = 1; // read in order, before the sections are planned
+                LineSource source;
+                if (!source.open(path.c_str(), s)) _exit(kFailed);
+                TextItem item;
+                if (source.next(item) != ReadStatus::item) _exit(kFailed);
+                const std::size_t first = item.line.text.size() + 1;
+                if (want.compare(0, first - 1, item.line.text) != 0) _exit(kDiffers);
+                const std::size_t limit = mapped_now() + c.room;
+                const rlimit as{limit, limit};
+                if (setrlimit(RLIMIT_AS, &as) != 0) _exit(kNoLimit);
+                auto fits = [](std::size_t n) {
+                    void* m = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                    if (m == MAP_FAILED) return false;
+                    munmap(m, n);
+                    return true;
+                };
+                if (fits(size)) _exit(kNoLimit); // an emulator takes it and keeps none
+                if (fits(256 << 10) != c.window_fits) _exit(kNoLimit);
+                _exit(read_on_against(source, want, first));
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status))
+                << c.what << ", " << threads << " workers: signal " << WTERMSIG(status);
+            if (WEXITSTATUS(status) == kNoLimit)
+                GTEST_SKIP() << "no limit on the address space holds here as it must (an emulator)";
+            EXPECT_EQ(WEXITSTATUS(status), kSame) << c.what << ", " << threads << " workers";
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << threads << " workers: signal " << WTERMSIG(status);
-        if (WEXITSTATUS(status) == kNoLimit)
-            GTEST_SKIP() << "no limit on the address space holds here (an emulator)";
-        EXPECT_EQ(WEXITSTATUS(status), kSame) << threads << " workers";
     }
     std::remove(path.c_str());
 }

@@ -29,9 +29,26 @@ struct SectionPool::Worker {
     bool idle = false; // waits for room, or has no section left
 };
 
+namespace {
+
+// The most a read maps about the byte it reads: a huge page.
+constexpr std::uint64_t kMappedAround = std::uint64_t{2} << 20;
+
+// At most a quarter of the address space in one mapping (a 32-bit process's
+// other memory needs the rest); past that, a window a section.
+constexpr std::uint64_t kMostShared = SIZE_MAX / 4;
+
+} // namespace
+
 // The window stays after its section for the next one it covers, as small
 // sections do; it goes when a section needs another, or at the end.
 void SectionPool::begin_section(Worker& w, std::uint64_t k) const {
+    if (shared_.bytes != nullptr) {
+        begin_scan(w.scan, k);
+        w.bytes = SectionBytes{shared_.bytes, shared_.size, shared_.offset};
+        w.reading = k;
+        return;
+    }
     std::uint64_t from, to;
     section_span(setup_.plan, k, from, to);
     FileWindow& window = w.window;
@@ -47,11 +64,27 @@ void SectionPool::begin_section(Worker& w, std::uint64_t k) const {
 }
 
 // Fills the worker's next chunk; false when it was its section's last.
+// A section done with gives back its pages of the shared window at once, on
+// its worker's thread (its chunks hold copies of what they hand on): what is
+// mapped stays what the workers are reading, and the cost of giving pages
+// back is shared among the workers rather than left to the end. A read maps
+// the pages around it too (up to a huge page of the page cache), so each
+// section gives back its span and that much either side: a page about a
+// boundary is given back by the last of its two sections to be done, and a
+// neighbour still reading one finds it again. A window's pages that faulted
+// are not to be read again.
 bool SectionPool::fill_next(Worker& w, Chunk& c) const {
     const FillEnd end = fill_chunk(setup_, w.bytes, w.scan, c);
-    if (end == FillEnd::faulted) drop_window(w.window); // its pages are not to be read again
-    if (end != FillEnd::more) w.reading = UINT64_MAX;
-    return end == FillEnd::more;
+    if (end == FillEnd::more) return true;
+    if (shared_.bytes != nullptr) {
+        std::uint64_t from, to;
+        section_span(setup_.plan, w.reading, from, to);
+        drop_pages(shared_, from > kMappedAround ? from - kMappedAround : 0, to + kMappedAround);
+    } else if (end == FillEnd::faulted) {
+        drop_window(w.window);
+    }
+    w.reading = UINT64_MAX;
+    return false;
 }
 
 SectionPool::SectionPool() = default;
@@ -60,6 +93,7 @@ SectionPool::~SectionPool() {
     stop();
     for (unsigned i = 0; i < count_; ++i)
         release_window(workers_[i].window);
+    release_window(shared_);
 }
 
 bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
@@ -73,6 +107,12 @@ bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
         new (std::nothrow) char[std::size_t{workers} * kScanRooms * setup.chunk_bytes]);
     workers_.reset(new (std::nothrow) Worker[workers]);
     if (!memory_ || !item_memory_ || !room_memory_ || !workers_) return false;
+    if (maps_files() && setup.plan.count != 0) {
+        std::uint64_t from, to, first_to, last_from;
+        section_span(setup.plan, 0, from, first_to);
+        section_span(setup.plan, setup.plan.count - 1, last_from, to);
+        if (to - from <= kMostShared) load_window(shared_, fd, from, to); // none: a window each
+    }
     for (std::size_t i = 0; i < chunks; ++i) {
         give_memory(workers_[i / kChunksPerWorker].chunks[i % kChunksPerWorker],
                     memory_.get() + i * setup.chunk_bytes,

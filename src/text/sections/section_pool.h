@@ -1,9 +1,15 @@
 // The workers that read sections ahead of the line source, each filling its
 // own queue of chunks: section k is worker k % workers', and its chunks come
 // out in order. With one worker there is no thread: each chunk is filled on
-// the caller's thread when it is taken.
+// the caller's thread when it is taken. Where the system maps files, the
+// sections' whole stretch is mapped once for all the workers (a window a
+// section costs a mapping and an unmapping, each of which stops every core
+// the process runs on), and each section's pages are given back once it is
+// read; where that mapping cannot be had (a 32-bit process's address space),
+// each worker maps a window of its own section by section.
 #pragma once
 
+#include "platform/memory.h"
 #include "text/sections/section_fill.h"
 
 #include <cstdint>
@@ -53,6 +59,7 @@ class SectionPool {
     std::unique_ptr<char[]> room_memory_; // the scans'
 
     std::unique_ptr<Worker[]> workers_;
+    FileWindow shared_; // every section's bytes, mapped once; none: a window each
 };
 
 } // namespace orvdex
