@@ -128,6 +128,56 @@ TEST(LineFilter, EveryWidthFindsTheFirstWantedLine) {
     }
 }
 
+// Each rule of the filter on its own, at every place in a round of vectors
+// and about the end of the search: the one line that holds the case (with
+// lines that hold nothing before and after it), found where it must be and
+// nowhere else, at every width, with the kernels each filter takes.
+TEST(LineFilter, EachCaseAtEveryPlace) {
+    struct Case {
+        const char* text;
+        bool wanted; // by a search for zlibqq that also wants _dir.lst
+    };
+    const Case cases[] = {
+        {"a\rb", true},     {"a\r\n", false},   {"\r\r", true},      {"a\x1a", true},
+        {"\x1a\x1a", true}, {"_dir.lst", true}, {"_dir.ls_", false}, {"zlibqq", true},
+        {"zli\rbqq", true}, {"zlibq", false},   {"\x1a\rx", true},   {"ls.rid_", false},
+    };
+    const char* needles[] = {"zlibqq", "q", ""};
+    for (const char* needle : needles) {
+        for (const char* literal : {"_dir.lst", ""}) {
+            const orvdex::LineFilter f = orvdex::make_line_filter(needle, literal, "./");
+            for (const Case& c : cases) {
+                for (std::size_t before = 0; before < 150; ++before) {
+                    for (std::size_t after_lines = 0; after_lines < 8; ++after_lines) {
+                        // Lines of 11 bytes before, then the case's line, then more.
+                        std::string s;
+                        for (std::size_t i = 0; i < before / 11; ++i)
+                            s += "yyyyyyyyy\r\n";
+                        const std::size_t line = s.size();
+                        s += std::string(before % 11, 'y') + c.text;
+                        if (!s.ends_with('\n')) s += "yy\r\n";
+                        for (std::size_t i = 0; i < after_lines; ++i)
+                            s += "yyyyyyyyy\r\n";
+                        const std::size_t want = first_wanted_line(s, 0, s.size(), f);
+                        if (f.needle == "zlibqq" && !f.literal.empty()) {
+                            ASSERT_EQ(want, c.wanted ? line : s.size()) << c.text;
+                        }
+                        for (auto width : machine_widths()) {
+                            const std::size_t at =
+                                orvdex::find_candidate_at_width(width, s.data(), 0, s.size(), f);
+                            ASSERT_EQ(at == s.size() ? at : line_of(s, 0, at), want)
+                                << orvdex::filter_width_name(width) << ", needle \"" << needle
+                                << "\", literal \"" << literal << "\", case "
+                                << testing::PrintToString(std::string(c.text)) << " at " << before
+                                << ", " << after_lines << " lines after";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Every width copies up to the first newline, at every length and place, and
 // writes nothing at or past the end it is given.
 TEST(LineFilter, EveryWidthCopiesALineToItsNewline) {

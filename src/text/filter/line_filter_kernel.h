@@ -1,6 +1,8 @@
 // The line filter's algorithms, written once over a vector type V that offers
 // load, store, splat, eq, and_, or_, andnot, none, mask (a bit a byte, lane i
-// at bit i) and `width`. Each instruction set's
+// at bit i) and `width`; and, where has_lookup, xor_, table (16 bytes in
+// each lane's group of 16) and lookup (a table's byte at each byte's four low
+// bits; 0 or that byte where the high bit is set). Each instruction set's
 // file includes it and instantiates it with its own V, compiled with its own
 // target flags. Everything here sits in an unnamed namespace on purpose: each
 // such file gets its own copy, so that the linker can never pick code built
@@ -92,10 +94,54 @@ FilterStop find_event(const char* s, std::size_t from, std::size_t end, const Li
     return find_event_bytewise(s, q, from, end, f, misses);
 }
 
+// Two vectors a round, each event a pair of bytes side by side (PairTables):
+// per vector two loads, three lookups, two compares and two bit operations.
+// A pair flags where it stands; the event it tells of starts there, or for a
+// word's pair that many bytes before, in the same line.
+template <typename V, bool Needle, bool Literal>
+FilterStop find_event_paired(const char* s, std::size_t from, std::size_t end,
+                             const LineFilter& f) {
+    const PairTables& t = f.pairs;
+    const std::size_t na = Needle ? t.needle_at : 0, la = Literal ? t.literal_at : 0;
+    const auto first = V::table(t.first), second = V::table(t.second), flip = V::table(t.flip);
+    auto events = [&](const char* p) {
+        const auto v = V::load(p), after = V::load(p + 1);
+        const auto is_first = V::eq(V::lookup(first, v), v);
+        const auto wanted = V::xor_(V::eq(after, V::lookup(second, v)), V::lookup(flip, v));
+        return V::and_(is_first, wanted);
+    };
+    constexpr std::size_t round = 2 * V::width;
+    std::size_t q = from, misses = 0;
+    for (; end - q >= round + 1; q += round) {
+        const auto low = events(s + q), high = events(s + q + V::width);
+        if (V::none(V::or_(low, high))) continue;
+        std::uint64_t bits = V::mask(low) | V::mask(high) << V::width;
+        while (bits != 0) {
+            const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (event_at(s, at, end, f)) return {at, false};
+            if (Needle && at - from >= na && event_at(s, at - na, end, f)) return {at - na, false};
+            if (Literal && at - from >= la && event_at(s, at - la, end, f)) return {at - la, false};
+            if (too_dense(f, ++misses, from, at)) return {at + 1, true};
+            bits &= bits - 1;
+        }
+    }
+    // A word that starts before q with its pair at q or after is looked for here.
+    const std::size_t back = na > la ? na : la;
+    return find_event_bytewise(s, q - from > back ? q - back : from, from, end, f, misses);
+}
+
 template <typename V>
 FilterStop find_event_any(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
     const bool needle = !f.needle.empty();
     const bool literal = !f.literal.empty();
+    if constexpr (V::has_lookup) {
+        if (f.pairs.usable) {
+            if (needle && literal) return find_event_paired<V, true, true>(s, from, end, f);
+            if (needle) return find_event_paired<V, true, false>(s, from, end, f);
+            if (literal) return find_event_paired<V, false, true>(s, from, end, f);
+            return find_event_paired<V, false, false>(s, from, end, f);
+        }
+    }
     if (needle && literal) return find_event<V, true, true>(s, from, end, f);
     if (needle) return find_event<V, true, false>(s, from, end, f);
     if (literal) return find_event<V, false, true>(s, from, end, f);

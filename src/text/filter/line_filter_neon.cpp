@@ -45,6 +45,24 @@ struct Neon {
         return vget_lane_u16(vreinterpret_u16_u8(sum), 0);
 #endif
     }
+    static constexpr bool has_lookup = true;
+    static Vec xor_(Vec a, Vec b) {
+        return veorq_u8(a, b);
+    }
+    static Vec table(const std::uint8_t* t) {
+        return vld1q_u8(t);
+    }
+    // By the four low bits alone: a byte with its high bit set looks up a
+    // byte under 0x80, which is never itself.
+    static Vec lookup(Vec table, Vec v) {
+        const uint8x16_t k = vandq_u8(v, vdupq_n_u8(15));
+#if defined(__aarch64__)
+        return vqtbl1q_u8(table, k);
+#else
+        const uint8x8x2_t t{{vget_low_u8(table), vget_high_u8(table)}};
+        return vcombine_u8(vtbl2_u8(t, vget_low_u8(k)), vtbl2_u8(t, vget_high_u8(k)));
+#endif
+    }
 };
 
 } // namespace
