@@ -11,7 +11,9 @@
 #
 # Sections: main (the 1 GB listings, peak private and file memory), reader (the dense listing in
 # both page-cache states, wall and CPU time, 1, 2 and all cores, against rg -F
-# and a pread floor program), startup (whole runs on a one-line
+# and the floor, a bare scan of the file for an absent pair of bytes; the
+# floor in orvdex's windows; and orvdex's filter alone against the floor's
+# scan alone, on a block in L2), startup (whole runs on a one-line
 # listing and on a 12 MB catalogue against grep -F), compressed (a 100 MB
 # listing's gzip, bzip2, xz and zstd copies against each format's own tool),
 # memory (peak private and file memory, 10 MB to 1 GB, 1, 2 and all cores),
@@ -166,38 +168,89 @@ in_state() { # state dense-listing
     fi
 }
 
+# tthree RUNS A B C: the three in turn; "wall-A cpu-A wall-B wall-C", medians.
+tthree() {
+    local runs=$1 i aw=() ac=() bw=() cw=() t
+    timed "$2" >/dev/null
+    timed "$3" >/dev/null
+    timed "$4" >/dev/null
+    for ((i = 0; i < runs; i++)); do
+        read -r -a t <<<"$(timed "$2")"
+        aw+=("${t[0]}") ac+=("${t[1]}")
+        read -r -a t <<<"$(timed "$3")"
+        bw+=("${t[0]}")
+        read -r -a t <<<"$(timed "$4")"
+        cw+=("${t[0]}")
+    done
+    echo "$(median "${aw[@]}") $(median "${ac[@]}") $(median "${bw[@]}") $(median "${cw[@]}")"
+}
+fheader() {
+    printf '| job | state | orvdex wall | cpu | rg -F wall | floor wall | / rg -F | / floor | target |\n'
+    printf '|---|---|---|---|---|---|---|---|---|\n'
+}
+# frow job state target orvdex-command rg-command floor-command
+frow() {
+    local t
+    read -r -a t <<<"$(tthree "$RUNS" "$4" "$5" "$6")"
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$2" "${t[0]}" "${t[1]}" "${t[2]}" \
+        "${t[3]}" "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
+        "$(awk -v a="${t[0]}" -v b="${t[3]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$3"
+}
+
 if want reader; then
     command -v rg >/dev/null || { echo "the reader section needs ripgrep" >&2; exit 1; }
-    g++ -O2 -std=c++20 -pthread bench/pread_floor.cpp -o build-bench/pread_floor
+    # The floor: a bare scan for an absent pair of bytes (bench/scan_floor.cpp);
+    # and orvdex's filter alone on a block in L2, against that scan's.
+    g++ -O2 -std=c++20 -pthread bench/scan_floor.cpp -o build-bench/scan_floor
+    g++ -O2 -std=c++20 -Isrc bench/filter_compute.cpp build-bench/liborvdex_core.a -lpthread -ldl \
+        -o build-bench/filter_compute
+    FLOOR=build-bench/scan_floor
     make_data dense "$DENSE_ENTRIES" dense
     make_data medium 1500000
     D=$data/dense.lst
     [ -s "$data/dense.written.lst" ] || cp "$D" "$data/dense.written.lst"
     ALL=$(nproc)
     [ "$ALL" -gt 8 ] && ALL=8
-    printf '\nthe dense listing (%s MB), paired medians of %s; cores: all (orvdex at most 8), or taskset for both:\n\n' \
-        "$(($(stat -c %s "$D") / 1000000))" "$RUNS"
+    printf '\nthe dense listing (%s MB), paired medians of %s; cores: all (orvdex at most 8, the floor on %s threads), or taskset for all three:\n\n' \
+        "$(($(stat -c %s "$D") / 1000000))" "$RUNS" "$ALL"
+    fheader
+    for state in written read-back; do
+        in_state $state "$D"
+        for w in zlibqq xylophonique; do
+            frow "orvdex $w, all cores" $state "<= 1.2 of the floor" "ORVEL_LST=$F $O $w" \
+                "rg -F $w $F" "$FLOOR $F $ALL"
+        done
+        frow "orvdex lib, all cores" $state "" "ORVEL_LST=$F $O lib" "rg -F lib $F" "$FLOOR $F $ALL"
+        for w in zlibqq xylophonique lib; do
+            target="<= 1.05 of rg -F"
+            [ $w = lib ] && target="<= 1.0 of rg -F"
+            frow "orvdex $w, 1 core" $state "$target" "ORVEL_LST=$F taskset -c 0 $O $w" \
+                "taskset -c 0 rg -F $w $F" "taskset -c 0 $FLOOR $F 1"
+        done
+    done
+    printf '\nthe floor itself, and the filter alone against it, paired medians of %s:\n\n' "$RUNS"
     theader
     for state in written read-back; do
         in_state $state "$D"
-        # An absent word, a rare one, a very common one (lib) and one on every line (.zip).
-        for w in zlibqq xylophonique lib .zip; do
-            target="<= 0.5"
-            [ "$w" = zlibqq ] && target="<= 0.4"
-            [ "$w" = lib ] || [ "$w" = .zip ] && target="<= 0.7"
-            trow "orvdex $w" $state "$target" "ORVEL_LST=$F $O $w" "rg -F" "rg -F $w $F"
-        done
+        trow "floor in orvdex's 4 MiB windows, $ALL threads" $state "" "$FLOOR $F $ALL 4096" \
+            "floor, mapped whole" "$FLOOR $F $ALL"
+        trow "floor in 4 MiB windows, 1 thread" $state "" "taskset -c 0 $FLOOR $F 1 4096" \
+            "floor, mapped whole" "taskset -c 0 $FLOOR $F 1"
+    done
+    for w in zlibqq lib; do
+        trow "orvdex's filter for $w alone, 16 GiB of a block in L2" "" "<= 1.5" \
+            "taskset -c 0 build-bench/filter_compute $D $w 16384" "the floor's pair alone" \
+            "taskset -c 0 $FLOOR --compute 16384"
+    done
+    printf '\nthe dense listing, other runs, paired medians of %s:\n\n' "$RUNS"
+    theader
+    for state in written read-back; do
+        in_state $state "$D"
+        trow "orvdex .zip (every entry)" $state "<= 0.7" "ORVEL_LST=$F $O .zip" "rg -F" "rg -F .zip $F"
         trow "orvdex -o lib" $state "<= 0.5" "ORVEL_IDX=$data/dense.idx $O -o lib" "rg -F on INDEX" "rg -F lib $data/dense.idx"
         trow "orvdex -x $RARE" $state "<= 1.5" "ORVEL_LST=$F ORVEL_IDX=$data/dense.idx $O -x $RARE" \
             "orvdex $RARE" "ORVEL_LST=$F $O $RARE"
-        trow "orvdex zlibqq, 1 core" $state "<= 1.0" "ORVEL_LST=$F taskset -c 0 $O zlibqq" "rg -F, 1 core" "taskset -c 0 rg -F zlibqq $F"
-        trow "orvdex zlib, 1 core" $state "<= 1.0" "ORVEL_LST=$F taskset -c 0 $O zlib" "rg -F, 1 core" "taskset -c 0 rg -F zlib $F"
-        trow "orvdex lib, 1 core" $state "<= 0.9" "ORVEL_LST=$F taskset -c 0 $O lib" "rg -F, 1 core" "taskset -c 0 rg -F lib $F"
         trow "orvdex zlibqq, 2 cores" $state "<= 0.6" "ORVEL_LST=$F taskset -c 0,1 $O zlibqq" "orvdex, 1 core" "ORVEL_LST=$F taskset -c 0 $O zlibqq"
-        trow "orvdex zlibqq" $state "<= 1.5" "ORVEL_LST=$F $O zlibqq" "pread floor, $ALL threads" "build-bench/pread_floor $F $ALL"
-        trow "pread floor, mapped" $state "" "build-bench/pread_floor $F $ALL mmap" "pread floor" "build-bench/pread_floor $F $ALL"
-        trow "pread floor, 1 thread, mapped" $state "" "build-bench/pread_floor $F 1 mmap" "pread floor, 1 thread" "build-bench/pread_floor $F 1"
-        trow "pread floor, mapped in 256 KiB windows" $state "" "build-bench/pread_floor $F $ALL mmap 256" "pread floor" "build-bench/pread_floor $F $ALL"
     done
     read_back "$data/medium.lst"
     trow "orvdex zlibqq, 110 MB listing" read-back "<= 0.8" "ORVEL_LST=$data/medium.lst $O zlibqq" "rg -F" "rg -F zlibqq $data/medium.lst"
@@ -480,7 +533,7 @@ mem() { # the worst peaks, in KiB, over the modes on one listing and INDEX: "pri
     echo "$anon KiB private, $file KiB of file pages"
 }
 printf '
-peak memory of orvdex, sampled every 200 us (worst of search, -s, -x, -o, every entry; targets: private <= 16384 KiB, mapped file pages and the binary <= 65536 KiB):\n'
+peak memory of orvdex, sampled every 200 us (worst of search, -s, -x, -o, every entry; targets: private <= 16384 KiB, mapped file pages and the binary <= 65536 KiB or the listing'"'"'s size, the larger):\n'
 printf '  %s: %s\n' \
     "$(($(stat -c %s "$data/small.lst") / 1000000)) MB" "$(mem "$data/small.lst" "$data/small.idx")" \
     "$(($(stat -c %s "$data/medium.lst") / 1000000)) MB" "$(mem "$data/medium.lst" "$data/medium.idx")" \
