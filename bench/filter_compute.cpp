@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
             if (at >= kBlock) break;
             ++found;
             const void* nl = std::memchr(block.data() + at, '\n', kBlock - at);
-            q = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - block.data()) + 1
-                              : kBlock;
+            q = nl != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(nl) - block.data()) + 1
+                    : kBlock;
         }
     }
     std::printf("%llu\n", static_cast<unsigned long long>(found));

@@ -69,8 +69,8 @@ std::uint64_t scan_sse2(const char* p, std::size_t n) {
     return found;
 }
 
-std::uint64_t (*const scan)(const char*, std::size_t) =
-    __builtin_cpu_supports("avx2") ? scan_avx2 : scan_sse2;
+std::uint64_t (*const scan)(const char*, std::size_t) = __builtin_cpu_supports("avx2") ? scan_avx2
+                                                                                       : scan_sse2;
 
 // Sections of 4 MiB, as orvdex's, each scanned by the thread that takes it.
 constexpr std::uint64_t kSection = std::uint64_t{4} << 20;
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
             std::uint64_t mine = 0;
             for (std::uint64_t k; (k = next.fetch_add(1)) < count;) {
                 const std::uint64_t at = k * step;
-                const std::size_t len = static_cast<std::size_t>(size - at < step ? size - at : step);
+                const std::size_t len =
+                    static_cast<std::size_t>(size - at < step ? size - at : step);
                 if (whole != nullptr) {
                     mine += scan(whole + at, len);
                     continue;

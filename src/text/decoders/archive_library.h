@@ -30,7 +30,9 @@ namespace orvdex {
     X(archive_set_error, set_error)
 
 struct ArchiveLibrary {
-#define ORVDEX_ARCHIVE_MEMBER(name, member) decltype(&name) member;
+// A member's name cannot stand in parentheses.
+#define ORVDEX_ARCHIVE_MEMBER(name, member)                                                        \
+    decltype(&(name)) member; // NOLINT(bugprone-macro-parentheses)
     ORVDEX_ARCHIVE_FUNCTIONS(ORVDEX_ARCHIVE_MEMBER)
 #undef ORVDEX_ARCHIVE_MEMBER
 };

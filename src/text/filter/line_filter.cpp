@@ -93,7 +93,7 @@ bool filter_width_supported(FilterWidth width) {
 #if defined(ORVDEX_X86_WIDTHS)
     case FilterWidth::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
 #if defined(__x86_64__)
-    case FilterWidth::sse2: return true; // part of the architecture
+    case FilterWidth::sse2: // part of the architecture
 #else
     case FilterWidth::sse2: __builtin_cpu_init(); return __builtin_cpu_supports("sse2");
 #endif
