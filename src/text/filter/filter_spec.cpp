@@ -39,7 +39,9 @@ bool put_word(PairTables& t, std::string_view w, std::uint8_t& at) {
         const auto a = static_cast<std::uint8_t>(w[i]), b = static_cast<std::uint8_t>(w[i + 1]);
         PairTables trial = t;
         if (a >= 0x80 || a == '\r' || a == kCtrlZ || !put_pair(trial, a, b, 0)) continue;
-        const int rank = kByteRank[a] + kByteRank[b];
+        // A q is nearly always followed by a u: the pair is as common as the q.
+        const bool qu = (a | 0x20) == 'q' && (b | 0x20) == 'u';
+        const int rank = kByteRank[a] + (qu ? kByteRank['e'] : kByteRank[b]);
         if (best < 0 || rank < best_rank) {
             best = static_cast<int>(i);
             best_rank = rank;
