@@ -185,7 +185,8 @@ bool loader_failed(const Result& r) {
     return r.status == 127 && r.out.empty() &&
            (r.err.find("error while loading shared libraries") != std::string::npos ||
             r.err.find("cannot allocate TLS data structures for initial thread") !=
-                std::string::npos);
+                std::string::npos ||
+            r.err.find("cannot allocate memory for find-object data") != std::string::npos);
 }
 
 Result run(const Invocation& inv) {

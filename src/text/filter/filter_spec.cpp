@@ -41,7 +41,7 @@ bool put_word(PairTables& t, std::string_view w, std::uint8_t& at) {
         if (a >= 0x80 || a == '\r' || a == kCtrlZ || !put_pair(trial, a, b, 0)) continue;
         // A q is nearly always followed by a u: the pair is as common as the q.
         const bool qu = (a | 0x20) == 'q' && (b | 0x20) == 'u';
-        const int rank = kByteRank[a] + (qu ? kByteRank['e'] : kByteRank[b]);
+        const int rank = kByteRank[a] + (qu ? kByteRank[std::uint8_t{'e'}] : kByteRank[b]);
         if (best < 0 || rank < best_rank) {
             best = static_cast<int>(i);
             best_rank = rank;
