@@ -144,7 +144,8 @@ TEST(LineFilter, EachCaseAtEveryPlace) {
     };
     const char* needles[] = {"zlibqq", "q", ""};
     for (const char* needle : needles) {
-        for (const char* literal : {"_dir.lst", ""}) {
+        // The listing's name is found by its first pair; "dir.lst" by its last.
+        for (const char* literal : {"_dir.lst", "dir.lst", ""}) {
             const orvdex::LineFilter f = orvdex::make_line_filter(needle, literal, "./");
             for (const Case& c : cases) {
                 for (std::size_t before = 0; before < 150; ++before) {
