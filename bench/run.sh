@@ -364,30 +364,23 @@ if want ports; then
         fi
         wineserver -k || true
     fi
-    if port aarch64 && command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64-static >/dev/null; then
-        [ -f build-bench-aarch64/CMakeCache.txt ] ||
-            cmake -S . -B build-bench-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    # The ARM builds under qemu-user: NEON against the portable width.
+    # qemu_port name triplet qemu
+    qemu_port() {
+        port "$1" && command -v "$2-g++" >/dev/null && command -v "$3" >/dev/null || return 0
+        [ -f "build-bench-$1/CMakeCache.txt" ] ||
+            cmake -S . -B "build-bench-$1" -DCMAKE_TOOLCHAIN_FILE="cmake/$2.cmake" \
                 -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
-        cmake --build build-bench-aarch64 -j >/dev/null
-        ARM="qemu-aarch64-static -L / $PWD/build-bench-aarch64/orvdex"
+        cmake --build "build-bench-$1" -j >/dev/null
+        local run="$3 -L / $PWD/build-bench-$1/orvdex" w
         for w in zlibqq lib; do
-            trow "orvdex $w, aarch64 under qemu, 1 core" read-back "" \
-                "ORVEL_LST=$M taskset -c 0 $ARM $w >/dev/null" "portable width" \
-                "ORVEL_LST=$M ORVDEX_FORCE_WIDTH=portable taskset -c 0 $ARM $w >/dev/null"
+            trow "orvdex $w, $1 under qemu, 1 core" read-back "" \
+                "ORVEL_LST=$M taskset -c 0 $run $w >/dev/null" "portable width" \
+                "ORVEL_LST=$M ORVDEX_FORCE_WIDTH=portable taskset -c 0 $run $w >/dev/null"
         done
-    fi
-    if port armhf && command -v arm-linux-gnueabihf-g++ >/dev/null && command -v qemu-arm-static >/dev/null; then
-        [ -f build-bench-armhf/CMakeCache.txt ] ||
-            cmake -S . -B build-bench-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake \
-                -DCMAKE_BUILD_TYPE=Release -DORVDEX_TESTS=OFF >/dev/null
-        cmake --build build-bench-armhf -j >/dev/null
-        ARM32="qemu-arm-static -L / $PWD/build-bench-armhf/orvdex"
-        for w in zlibqq lib; do
-            trow "orvdex $w, armhf under qemu, 1 core" read-back "" \
-                "ORVEL_LST=$M taskset -c 0 $ARM32 $w >/dev/null" "portable width" \
-                "ORVEL_LST=$M ORVDEX_FORCE_WIDTH=portable taskset -c 0 $ARM32 $w >/dev/null"
-        done
-    fi
+    }
+    qemu_port aarch64 aarch64-linux-gnu qemu-aarch64-static
+    qemu_port armhf arm-linux-gnueabihf qemu-arm-static
     # The 32-bit x86 build runs natively where the kernel runs 32-bit programs.
     if port i686 && command -v i686-linux-gnu-g++ >/dev/null && [ -e /lib/ld-linux.so.2 ]; then
         [ -f build-bench-i686/CMakeCache.txt ] ||
