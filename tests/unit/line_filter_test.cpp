@@ -181,6 +181,53 @@ TEST(LineFilter, EachCaseAtEveryPlace) {
 
 // Every width copies up to the first newline, at every length and place, and
 // writes nothing at or past the end it is given.
+// Every width looks at a copied line as its searches would: the text rules'
+// bytes anywhere in it, else the needle's first place and the literal, for
+// words short and long and lines about a vector's length. Each line stands
+// alone on the heap, so that a read past it is caught under a sanitizer.
+TEST(LineFilter, EveryWidthLooksAtALineAsItsSearchesWould) {
+    const std::string needles[] = {
+        "", "q", "li", "lib", "libqq", "abcdefghijklmnop", "abcdefghijklmnopq"};
+    std::mt19937_64 rng(17);
+    for (const std::string& needle : needles) {
+        for (const char* literal : {"_dir.lst", "dir.lst", ""}) {
+            const orvdex::LineFilter f = orvdex::make_line_filter(needle, literal, "./");
+            const std::string bytes = needle + literal + "x_";
+            for (int round = 0; round < 3000; ++round) {
+                const std::size_t n = rng() % 150;
+                std::vector<char> line(n);
+                for (char& c : line)
+                    c = bytes[rng() % bytes.size()];
+                // Whole words at random places, and now and then a text rule's byte.
+                for (int k = static_cast<int>(rng() % 3); k > 0 && n != 0; --k) {
+                    const std::string& w = rng() % 2 != 0 ? needle : std::string(literal);
+                    const std::size_t at = rng() % n;
+                    for (std::size_t i = 0; i < w.size() && at + i < n; ++i)
+                        line[at + i] = w[i];
+                }
+                if (rng() % 4 == 0 && n != 0) line[rng() % n] = rng() % 2 != 0 ? '\r' : '\x1a';
+                const std::string_view text(line.data(), n);
+                const bool dos = text.find_first_of("\r\x1a") != std::string_view::npos;
+                for (auto width : machine_widths()) {
+                    const orvdex::LineLook got =
+                        orvdex::look_at_line_at_width(width, line.data(), n, f);
+                    const std::string what = std::string(orvdex::filter_width_name(width)) +
+                                             ", needle \"" + needle + "\", literal \"" + literal +
+                                             "\", line " +
+                                             testing::PrintToString(std::string(text));
+                    ASSERT_EQ(got.dos, dos) << what;
+                    if (dos) continue;
+                    ASSERT_TRUE(got.hint.looked) << what;
+                    ASSERT_EQ(got.hint.needle_at, orvdex::place_of(text.find(needle))) << what;
+                    ASSERT_EQ(got.hint.has_literal,
+                              *literal != '\0' && text.find(literal) != std::string_view::npos)
+                        << what;
+                }
+            }
+        }
+    }
+}
+
 TEST(LineFilter, EveryWidthCopiesALineToItsNewline) {
     std::mt19937_64 rng(11);
     for (int round = 0; round < 4000; ++round) {

@@ -16,18 +16,24 @@ struct Kernels {
     FilterStop (*find_event)(const char*, std::size_t, std::size_t, const LineFilter&);
     std::size_t (*find_last_prefixed)(const char*, std::size_t, std::size_t, char, char);
     std::size_t (*copy_to_newline)(char*, const char*, std::size_t);
+    LineLook (*look_at_line)(const char*, std::size_t, const LineFilter&);
 };
 
 Kernels kernels_of(FilterWidth width) {
     switch (width) {
 #if defined(ORVDEX_X86_WIDTHS)
-    case FilterWidth::avx2: return {find_event_avx2, find_last_prefixed_avx2, copy_to_newline_avx2};
-    case FilterWidth::sse2: return {find_event_sse2, find_last_prefixed_sse2, copy_to_newline_sse2};
+    case FilterWidth::avx2:
+        return {find_event_avx2, find_last_prefixed_avx2, copy_to_newline_avx2, look_at_line_avx2};
+    case FilterWidth::sse2:
+        return {find_event_sse2, find_last_prefixed_sse2, copy_to_newline_sse2, look_at_line_sse2};
 #endif
 #if defined(ORVDEX_NEON_WIDTH)
-    case FilterWidth::neon: return {find_event_neon, find_last_prefixed_neon, copy_to_newline_neon};
+    case FilterWidth::neon:
+        return {find_event_neon, find_last_prefixed_neon, copy_to_newline_neon, look_at_line_neon};
 #endif
-    default: return {find_event_portable, find_last_prefixed_portable, copy_to_newline_portable};
+    default:
+        return {find_event_portable, find_last_prefixed_portable, copy_to_newline_portable,
+                look_at_line_portable};
     }
 }
 
@@ -138,6 +144,15 @@ std::size_t copy_to_newline(char* to, const char* s, std::size_t n) {
 
 std::size_t copy_to_newline_at_width(FilterWidth width, char* to, const char* s, std::size_t n) {
     return kernels_of(width).copy_to_newline(to, s, n);
+}
+
+LineLook look_at_line(const char* s, std::size_t n, const LineFilter& f) {
+    return active_kernels().look_at_line(s, n, f);
+}
+
+LineLook look_at_line_at_width(FilterWidth width, const char* s, std::size_t n,
+                               const LineFilter& f) {
+    return kernels_of(width).look_at_line(s, n, f);
 }
 
 bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::string_view prefix,

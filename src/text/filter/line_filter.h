@@ -6,6 +6,7 @@
 #pragma once
 
 #include "text/filter/filter_spec.h"
+#include "text/filter/line_filter_widths.h"
 
 #include <cstddef>
 #include <string_view>
@@ -40,6 +41,10 @@ bool last_prefixed_line(const char* s, std::size_t from, std::size_t to, std::st
 // to + n.
 std::size_t copy_to_newline(char* to, const char* s, std::size_t n);
 
+// What a line copied out of the bytes, s[0, n) without its newline, holds of
+// what the filter asks for (LineLook), in one pass over it.
+LineLook look_at_line(const char* s, std::size_t n, const LineFilter& f);
+
 // The vector widths the filter may use, from the least to the most preferred;
 // the most preferred this machine has unless ORVDEX_FORCE_WIDTH (portable,
 // sse2, avx2, neon) names one for the whole run.
@@ -60,5 +65,7 @@ std::size_t find_candidate_at_width(FilterWidth width, const char* s, std::size_
 std::size_t find_last_prefixed_line_at_width(FilterWidth width, const char* s, std::size_t from,
                                              std::size_t to, std::string_view prefix);
 std::size_t copy_to_newline_at_width(FilterWidth width, char* to, const char* s, std::size_t n);
+LineLook look_at_line_at_width(FilterWidth width, const char* s, std::size_t n,
+                               const LineFilter& f);
 
 } // namespace orvdex

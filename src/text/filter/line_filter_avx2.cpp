@@ -44,5 +44,9 @@ std::size_t copy_to_newline_avx2(char* to, const char* s, std::size_t n) {
     return copy_to_newline<Avx2>(to, s, n);
 }
 
+LineLook look_at_line_avx2(const char* s, std::size_t n, const LineFilter& f) {
+    return look_at_line<Avx2>(s, n, f);
+}
+
 } // namespace orvdex
 #endif

@@ -203,5 +203,61 @@ template <typename V> std::size_t copy_to_newline(char* to, const char* s, std::
     return copy_to_newline_bytewise(to, s, i, n);
 }
 
+// Whether w, whose first two bytes stand at s[p], stands there whole in s[0, n).
+inline bool word_at(const char* s, std::size_t p, std::size_t n, std::string_view w) {
+    if (w.size() > n - p) return false;
+    for (std::size_t k = 2; k < w.size(); ++k) // a few bytes: no call
+        if (s[p + k] != w[k]) return false;
+    return true;
+}
+
+// A vector at a time over the copy: the text rules' bytes, and the needle's
+// and the literal's first two bytes side by side, each place they stand then
+// compared whole. Words of 2 to 16 bytes, at most that many compares a byte;
+// other words, and a line shorter than two vectors' loads, are searched.
+template <typename V> LineLook look_at_line(const char* s, std::size_t n, const LineFilter& f) {
+    const std::string_view nw = f.needle, lw = f.literal;
+    constexpr std::size_t kLongest = 16;
+    if (n < V::width + 1 || nw.size() == 1 || nw.size() > kLongest || lw.size() > kLongest)
+        return look_at_line_portable(s, n, f);
+    LineLook l;
+    if (s[n - 1] == '\r' || s[n - 1] == kCtrlZ) { // no pair starts at the last byte
+        l.dos = true;
+        return l;
+    }
+    const bool want_needle = !nw.empty(), want_literal = !lw.empty();
+    std::size_t needle_at = want_needle ? std::string_view::npos : 0;
+    const auto cr = V::splat('\r'), ctrl_z = V::splat(kCtrlZ);
+    const auto n0 = V::splat(want_needle ? nw[0] : 0), n1 = V::splat(want_needle ? nw[1] : 0);
+    const auto l0 = V::splat(want_literal ? lw[0] : 0), l1 = V::splat(want_literal ? lw[1] : 0);
+    // Pairs start in [0, n - 1); the last vector ends the line, over places
+    // looked at already, which say again what they said.
+    for (std::size_t done = 0; done + 1 < n;) {
+        const std::size_t at = n - done >= V::width + 1 ? done : n - V::width - 1;
+        const auto v = V::load(s + at), after = V::load(s + at + 1);
+        const auto dos = V::or_(V::eq(v, cr), V::eq(v, ctrl_z));
+        const auto nm = V::and_(V::eq(v, n0), V::eq(after, n1));
+        const auto lm = V::and_(V::eq(v, l0), V::eq(after, l1));
+        done = at + V::width;
+        if (V::none(V::or_(dos, V::or_(nm, lm)))) continue;
+        if (!V::none(dos)) {
+            l.dos = true;
+            return l;
+        }
+        for (std::uint64_t bits = needle_at == std::string_view::npos ? V::mask(nm) : 0;
+             bits != 0 && needle_at == std::string_view::npos; bits &= bits - 1) {
+            const std::size_t p = at + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (word_at(s, p, n, nw)) needle_at = p;
+        }
+        for (std::uint64_t bits = want_literal && !l.hint.has_literal ? V::mask(lm) : 0;
+             bits != 0 && !l.hint.has_literal; bits &= bits - 1)
+            l.hint.has_literal =
+                word_at(s, at + static_cast<std::size_t>(__builtin_ctzll(bits)), n, lw);
+    }
+    l.hint.looked = true;
+    l.hint.needle_at = place_of(needle_at);
+    return l;
+}
+
 } // namespace
 } // namespace orvdex

@@ -80,5 +80,9 @@ std::size_t copy_to_newline_neon(char* to, const char* s, std::size_t n) {
     return copy_to_newline<Neon>(to, s, n);
 }
 
+LineLook look_at_line_neon(const char* s, std::size_t n, const LineFilter& f) {
+    return look_at_line<Neon>(s, n, f);
+}
+
 } // namespace orvdex
 #endif

@@ -39,5 +39,9 @@ std::size_t copy_to_newline_sse2(char* to, const char* s, std::size_t n) {
     return copy_to_newline<Sse2>(to, s, n);
 }
 
+LineLook look_at_line_sse2(const char* s, std::size_t n, const LineFilter& f) {
+    return look_at_line<Sse2>(s, n, f);
+}
+
 } // namespace orvdex
 #endif

@@ -148,9 +148,13 @@ void hand_out_line(Chunk& c, const char* copy, const TextLine& line) {
 // nothing changed.
 Place place_line(const FillSetup& s, SectionScan& sc, Chunk& c, std::size_t len) {
     char* const copy = sc.line_room;
+    // The carriage return before the newline aside, the copy is looked at
+    // once; the text rules' bytes in it send it the long way.
+    const bool cr_last = len > 0 && copy[len - 1] == '\r';
+    const LineLook look = look_at_line(copy, cr_last ? len - 1 : len, s.filter);
     // A Ctrl-Z ends the text: the rest is read in order.
-    if (ctrl_z_cut(copy, len) < len) return Place::changed;
-    if (has_stray_cr(copy, len)) {
+    if (look.dos && ctrl_z_cut(copy, len) < len) return Place::changed;
+    if (look.dos && has_stray_cr(copy, len)) {
         // A carriage return inside the line: cleaned, and never given to the
         // batcher, which then knows nothing of what came before.
         if (!room_for(s, sc, c, len)) return Place::no_room;
@@ -162,9 +166,9 @@ Place place_line(const FillSetup& s, SectionScan& sc, Chunk& c, std::size_t len)
         sc.marked = sc.mark_new = false;
         return Place::placed;
     }
-    if (len > 0 && copy[len - 1] == '\r') --len; // the one before the newline
+    if (cr_last) --len; // the one before the newline
     const std::string_view text(copy, len);
-    const TextLine line{text, true, hint_of(s.filter, text)};
+    const TextLine line{text, true, look.dos ? hint_of(s.filter, text) : look.hint};
     const bool kept = s.batcher && kept_line(s.filter, text);
     if (s.batcher) {
         const std::size_t room = s.chunk_bytes - c.used;
