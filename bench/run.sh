@@ -246,6 +246,9 @@ if want reader; then
     theader
     for state in written read-back; do
         in_state $state "$D"
+        # The INDEX as read back in both: a file left idle since it was last
+        # read may have left the page cache (a system may reclaim such pages).
+        read_back "$data/dense.idx"
         trow "orvdex .zip (every entry)" $state "<= 0.7" "ORVEL_LST=$F $O .zip" "rg -F" "rg -F .zip $F"
         trow "orvdex -o lib" $state "<= 0.5" "ORVEL_IDX=$data/dense.idx $O -o lib" "rg -F on INDEX" "rg -F lib $data/dense.idx"
         trow "orvdex -x $RARE" $state "<= 1.5" "ORVEL_LST=$F ORVEL_IDX=$data/dense.idx $O -x $RARE" \
