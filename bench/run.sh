@@ -80,23 +80,31 @@ timed() {
     { time bash -c "$1" >"$OUT" 2>/dev/null; } 2>"$data/time" || true
     tail -n 1 "$data/time" | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
 }
-# tpair RUNS A B: A and B alternately; "wall-A cpu-A wall-B cpu-B", medians.
-tpair() {
-    local runs=$1 i aw=() ac=() bw=() bc=() t
-    timed "$2" >/dev/null
-    timed "$3" >/dev/null
-    for ((i = 0; i < runs; i++)); do
-        read -r -a t <<<"$(timed "$2")"
-        aw+=("${t[0]}") ac+=("${t[1]}")
-        read -r -a t <<<"$(timed "$3")"
-        bw+=("${t[0]}") bc+=("${t[1]}")
+# tturns RUNS A B [C]: the commands in turn, each once unmeasured first;
+# "wall cpu" of each, medians, in their order.
+tturns() {
+    local runs=$1 i k t out=
+    shift
+    local -a cmds=("$@")
+    for ((k = 0; k < ${#cmds[@]}; k++)); do
+        timed "${cmds[k]}" >/dev/null
+        local -a "w$k=()" "c$k=()"
     done
-    echo "$(median "${aw[@]}") $(median "${ac[@]}") $(median "${bw[@]}") $(median "${bc[@]}")"
+    for ((i = 0; i < runs; i++)); do
+        for ((k = 0; k < ${#cmds[@]}; k++)); do
+            read -r -a t <<<"$(timed "${cmds[k]}")"
+            eval "w$k+=(${t[0]}) c$k+=(${t[1]})"
+        done
+    done
+    for ((k = 0; k < ${#cmds[@]}; k++)); do
+        eval "out+=\"\$(median \"\${w$k[@]}\") \$(median \"\${c$k[@]}\") \""
+    done
+    echo "${out% }"
 }
 # pair RUNS A B: the wall medians alone, "median-A median-B".
 pair() {
     local t
-    read -r -a t <<<"$(tpair "$@")"
+    read -r -a t <<<"$(tturns "$@")"
     echo "${t[0]} ${t[2]}"
 }
 
@@ -145,7 +153,7 @@ theader() {
 }
 trow() { # job state target orvdex-command peer-name peer-command
     local t
-    read -r -a t <<<"$(tpair "$RUNS" "$4" "$6")"
+    read -r -a t <<<"$(tturns "$RUNS" "$4" "$6")"
     printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$2" "${t[0]}" "${t[1]}" "$5" \
         "${t[2]}" "${t[3]}" "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
         "$(awk -v a="${t[1]}" -v b="${t[3]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$3"
@@ -167,23 +175,6 @@ in_state() { # state dense-listing
         read_back "$F"
     fi
 }
-
-# tthree RUNS A B C: the three in turn; "wall-A cpu-A wall-B wall-C", medians.
-tthree() {
-    local runs=$1 i aw=() ac=() bw=() cw=() t
-    timed "$2" >/dev/null
-    timed "$3" >/dev/null
-    timed "$4" >/dev/null
-    for ((i = 0; i < runs; i++)); do
-        read -r -a t <<<"$(timed "$2")"
-        aw+=("${t[0]}") ac+=("${t[1]}")
-        read -r -a t <<<"$(timed "$3")"
-        bw+=("${t[0]}")
-        read -r -a t <<<"$(timed "$4")"
-        cw+=("${t[0]}")
-    done
-    echo "$(median "${aw[@]}") $(median "${ac[@]}") $(median "${bw[@]}") $(median "${cw[@]}")"
-}
 fheader() {
     printf '| job | state | orvdex wall | cpu | rg -F wall | floor wall | / rg -F | / floor | target |\n'
     printf '|---|---|---|---|---|---|---|---|---|\n'
@@ -191,10 +182,10 @@ fheader() {
 # frow job state target orvdex-command rg-command floor-command
 frow() {
     local t
-    read -r -a t <<<"$(tthree "$RUNS" "$4" "$5" "$6")"
+    read -r -a t <<<"$(tturns "$RUNS" "$4" "$5" "$6")"
     printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$1" "$2" "${t[0]}" "${t[1]}" "${t[2]}" \
-        "${t[3]}" "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
-        "$(awk -v a="${t[0]}" -v b="${t[3]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$3"
+        "${t[4]}" "$(awk -v a="${t[0]}" -v b="${t[2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
+        "$(awk -v a="${t[0]}" -v b="${t[4]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$3"
 }
 
 if want reader; then
