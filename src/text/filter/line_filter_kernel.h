@@ -217,8 +217,7 @@ inline bool word_at(const char* s, std::size_t p, std::size_t n, std::string_vie
 // other words, and a line shorter than two vectors' loads, are searched.
 template <typename V> LineLook look_at_line(const char* s, std::size_t n, const LineFilter& f) {
     const std::string_view nw = f.needle, lw = f.literal;
-    constexpr std::size_t kLongest = 16;
-    if (n < V::width + 1 || nw.size() == 1 || nw.size() > kLongest || lw.size() > kLongest)
+    if (n < V::width + 1 || nw.size() == 1 || nw.size() > kShortWord || lw.size() > kShortWord)
         return look_at_line_portable(s, n, f);
     LineLook l;
     if (s[n - 1] == '\r' || s[n - 1] == kCtrlZ) { // no pair starts at the last byte

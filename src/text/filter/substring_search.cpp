@@ -6,10 +6,6 @@ namespace orvdex {
 
 namespace {
 
-// Up to this length a word is compared at each place its first byte stands:
-// at most this many compares a byte of text.
-constexpr std::size_t kShortWord = 16;
-
 using Byte = unsigned char;
 
 // The maximal suffix of x under one order of the bytes, and its period

@@ -7,6 +7,10 @@
 
 namespace orvdex {
 
+// Up to this length a word is compared at each place its first bytes stand:
+// at most this many compares a byte of text.
+inline constexpr std::size_t kShortWord = 16;
+
 // A word prepared once for many searches.
 struct SearchWord {
     std::string_view word;
