@@ -122,7 +122,7 @@ std::int64_t run_with(const ReaderTuning& tuning, int argc, char* argv[]) {
     bool completion = false;
     if (select_filter_width()) {
         // A shell's completion file asking, which answers on its own.
-        result = answer_completion(tuning, argc, argv, completion);
+        result = answer_completion(tuning, argc, argv, st.out, completion);
         if (completion) {
             std::set_new_handler(previous);
             g_out = nullptr;

@@ -1,5 +1,6 @@
 #include "lookup/directory_completion.h"
 
+#include "lookup/directory_section.h"
 #include "lookup/listing_format.h"
 #include "output/diagnostics.h"
 #include "output/stdout_writer.h"
@@ -32,14 +33,8 @@ Request request_of(const char* value) {
 // under the word's last "/", each once, in the order first met.
 class Candidates {
   public:
-    explicit Candidates(std::string_view word) : word_(word) {
-        // The word's form, kept in the answers: as results write paths
-        // ("/pc/"), as headers do ("./"), or bare.
-        const std::string_view result_root = "/pc/";
-        if (word.starts_with(result_root))
-            prefix_ = result_root;
-        else if (word.starts_with(kHeaderPrefix))
-            prefix_ = kHeaderPrefix;
+    // The word's form is kept in the answers.
+    explicit Candidates(std::string_view word) : word_(word), prefix_(directory_word_form(word)) {
         typed_ = word.substr(prefix_.size());
         const std::size_t slash = typed_.rfind('/');
         level_ = slash == std::string_view::npos ? 0 : slash + 1;
@@ -64,8 +59,10 @@ class Candidates {
     }
 
     void write(StdoutWriter& out) const {
-        for (const std::string_view top : {kArchiveRoot, std::string_view("/pc/")})
-            if (top.starts_with(word_) && top != word_) put(out, "", top, "");
+        // The top as results write it, alone and before a name.
+        if (kArchiveRoot.starts_with(word_) && kArchiveRoot != word_)
+            put(out, "", kArchiveRoot, "");
+        if (kArchiveRoot.starts_with(word_)) put(out, "", kArchiveRoot, "/");
         for (std::size_t i = 0; i < names_.size(); ++i) {
             const std::string& name = *names_[i];
             // A bare name that starts with "-" would be read as options.
@@ -155,12 +152,11 @@ std::int64_t answer(Request request, const ReaderTuning& tuning, int argc, char*
 
 } // namespace
 
-std::int64_t answer_completion(const ReaderTuning& tuning, int argc, char* argv[], bool& answered) {
+std::int64_t answer_completion(const ReaderTuning& tuning, int argc, char* argv[],
+                               StdoutWriter& out, bool& answered) {
     const Request request = request_of(environment_value("ORVDEX_COMPLETE"));
     answered = request != Request::none;
     if (!answered) return 0;
-    StdoutWriter out;
-    writer_init(out);
     const std::int64_t status = answer(request, tuning, argc, argv, out);
     out_flush(out);
     return out.failed ? -1 : status;

@@ -20,14 +20,16 @@
 //       listing.
 #pragma once
 
+#include "output/stdout_writer.h"
 #include "text/reader_tuning.h"
 
 #include <cstdint>
 
 namespace orvdex {
 
-// The answer when ORVDEX_COMPLETE names a request (`answered` true): a
-// status, 0 for success. Not answered: the run goes on.
-std::int64_t answer_completion(const ReaderTuning& tuning, int argc, char* argv[], bool& answered);
+// The answer when ORVDEX_COMPLETE names a request (`answered` true), written
+// to `out` and flushed: a status, 0 for success. Not answered: the run goes on.
+std::int64_t answer_completion(const ReaderTuning& tuning, int argc, char* argv[],
+                               StdoutWriter& out, bool& answered);
 
 } // namespace orvdex

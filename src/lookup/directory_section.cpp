@@ -14,13 +14,17 @@ std::string_view wanted_section(std::string_view word, bool& top) {
     if (top) return {};
     // No header path starts with "/" or "./" or ends with "/": taking them off
     // changes no section that a header path itself names.
-    if (word.starts_with(kArchiveRoot) && word.size() > kArchiveRoot.size() &&
-        word[kArchiveRoot.size()] == '/')
-        word.remove_prefix(kArchiveRoot.size() + 1);
-    else if (word.starts_with(kHeaderPrefix))
-        word.remove_prefix(kHeaderPrefix.size());
+    word.remove_prefix(directory_word_form(word).size());
     if (word.size() > 1 && word.ends_with('/')) word.remove_suffix(1);
     return word;
+}
+
+std::string_view directory_word_form(std::string_view word) {
+    if (word.starts_with(kArchiveRoot) && word.size() > kArchiveRoot.size() &&
+        word[kArchiveRoot.size()] == '/')
+        return word.substr(0, kArchiveRoot.size() + 1);
+    if (word.starts_with(kHeaderPrefix)) return word.substr(0, kHeaderPrefix.size());
+    return {};
 }
 
 bool copy_section_line(RunState& st, const TextLine& line, LineClass cls) {
