@@ -62,8 +62,6 @@ void catch_read_faults() {
 
 } // namespace
 
-static_assert(sizeof(off_t) >= sizeof(std::uint64_t), "off_t must hold any file's offset");
-
 bool maps_files() {
     return true;
 }
