@@ -89,8 +89,21 @@ _orvdex_ask() {
     fi
 }
 
+# Each answer in _orvdex_found that starts with `before` (the word's part
+# readline keeps), but `skip`, quoted for `quote` without that part, into
+# COMPREPLY.
+_orvdex_offer() {
+    local before=$1 quote=$2 skip=${3-} name
+    for name in "${_orvdex_found[@]}"; do
+        [[ $name == "$before"* ]] || continue
+        [[ -n $skip && $name == "$skip" ]] && continue
+        _orvdex_quoted "${name:${#before}}" "$quote"
+        COMPREPLY+=("$REPLY")
+    done
+}
+
 _orvdex() {
-    local word i saw_d=0 letter name typed quote readline_text=$2
+    local word i saw_d=0 letter typed quote readline_text=$2
     COMPREPLY=()
     _orvdex_split "${COMP_LINE:0:COMP_POINT}"
     typed=$REPLY quote=$_orvdex_quote
@@ -122,11 +135,7 @@ _orvdex() {
         _orvdex_split "${current:0:${#current}-${#readline_text}}"
         before=$REPLY
     fi
-    for name in "${_orvdex_found[@]}"; do
-        [[ $name == "$before"* ]] || continue
-        _orvdex_quoted "${name:${#before}}" "$quote"
-        COMPREPLY+=("$REPLY")
-    done
+    _orvdex_offer "$before" "$quote"
     # A directory with more below it goes on from its "/", as a path does; a
     # quote it stands in stays open, which readline keeps only while the
     # answers differ: those under it come too.
@@ -135,11 +144,7 @@ _orvdex() {
         if [[ -n $quote ]]; then
             local dir=${_orvdex_found[0]}
             _orvdex_ask "$dir"
-            for name in "${_orvdex_found[@]}"; do
-                [[ $name == "$before"* && $name != "$dir" ]] || continue
-                _orvdex_quoted "${name:${#before}}" "$quote"
-                COMPREPLY+=("$REPLY")
-            done
+            _orvdex_offer "$before" "$quote" "$dir"
         fi
     fi
     return 0
