@@ -21,6 +21,7 @@ struct Avx2 {
     static Vec andnot(Vec a, Vec b) { return _mm256_andnot_si256(b, a); } // a and not b
     static bool none(Vec v) { return _mm256_testz_si256(v, v) != 0; }
     static std::uint64_t mask(Vec v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+    static constexpr bool cheap_mask = true;
     static constexpr bool has_lookup = true;
     static Vec xor_(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
     static Vec table(const std::uint8_t* t) {

@@ -1,7 +1,7 @@
 // The line filter's algorithms, written once over a vector type V that offers
 // load, store, splat, eq, and_, or_, andnot, none, mask (a bit a byte, lane i
-// at bit i) and `width`; and, where has_lookup, xor_, table (16 bytes in
-// each lane's group of 16) and lookup (a table's byte at each byte's four low
+// at bit i), `width` and `cheap_mask` (a mask is one instruction); and, where has_lookup, xor_,
+// table (16 bytes in each lane's group of 16) and lookup (a table's byte at each byte's four low
 // bits; 0 or that byte where the high bit is set). Each instruction set's
 // file includes it and instantiates it with its own V, compiled with its own
 // target flags. Everything here sits in an unnamed namespace on purpose: each
@@ -56,6 +56,16 @@ inline FilterStop find_event_bytewise(const char* s, std::size_t q, std::size_t 
     return {end, false};
 }
 
+// A round's events as bits, 0 for none. Where a mask is one instruction the
+// two masks are the test, a fold and a test fewer a round; elsewhere the
+// vectors are folded and tested first, and most rounds make no mask.
+template <typename V, typename Vec> std::uint64_t round_bits(Vec low, Vec high) {
+    if constexpr (!V::cheap_mask) {
+        if (V::none(V::or_(low, high))) return 0;
+    }
+    return V::mask(low) | V::mask(high) << V::width;
+}
+
 // Two vectors a round; every load of a round ends before `end`.
 template <typename V, bool Needle, bool Literal>
 FilterStop find_event(const char* s, std::size_t from, std::size_t end, const LineFilter& f) {
@@ -81,9 +91,9 @@ FilterStop find_event(const char* s, std::size_t from, std::size_t end, const Li
     };
     std::size_t q = from, misses = 0;
     for (; end - q >= round + ahead; q += round) {
-        const auto low = events(s + q), high = events(s + q + V::width);
-        if (V::none(V::or_(low, high))) continue;
-        std::uint64_t bits = V::mask(low) | V::mask(high) << V::width;
+        std::uint64_t bits = round_bits<V>(events(s + q), events(s + q + V::width));
+        if (bits == 0) [[likely]]
+            continue;
         while (bits != 0) {
             const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(bits));
             if (event_at(s, at, end, f)) return {at, false};
@@ -113,9 +123,9 @@ FilterStop find_event_paired(const char* s, std::size_t from, std::size_t end,
     constexpr std::size_t round = 2 * V::width;
     std::size_t q = from, misses = 0;
     for (; end - q >= round + 1; q += round) {
-        const auto low = events(s + q), high = events(s + q + V::width);
-        if (V::none(V::or_(low, high))) continue;
-        std::uint64_t bits = V::mask(low) | V::mask(high) << V::width;
+        std::uint64_t bits = round_bits<V>(events(s + q), events(s + q + V::width));
+        if (bits == 0) [[likely]]
+            continue;
         while (bits != 0) {
             const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(bits));
             if (event_at(s, at, end, f)) return {at, false};

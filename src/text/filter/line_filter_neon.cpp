@@ -45,6 +45,7 @@ struct Neon {
         return vget_lane_u16(vreinterpret_u16_u8(sum), 0);
 #endif
     }
+    static constexpr bool cheap_mask = false;
     static constexpr bool has_lookup = true;
     static Vec xor_(Vec a, Vec b) {
         return veorq_u8(a, b);

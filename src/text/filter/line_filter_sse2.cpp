@@ -21,6 +21,7 @@ struct Sse2 {
     static Vec andnot(Vec a, Vec b) { return _mm_andnot_si128(b, a); } // a and not b
     static bool none(Vec v) { return _mm_movemask_epi8(v) == 0; }
     static std::uint64_t mask(Vec v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+    static constexpr bool cheap_mask = true;
     static constexpr bool has_lookup = false; // a byte lookup is SSSE3's
 };
 
