@@ -1,12 +1,13 @@
 // The line filter's algorithms, written once over a vector type V that offers
 // load, store, splat, eq, and_, or_, andnot, none, mask (a bit a byte, lane i
-// at bit i), `width` and `cheap_mask` (a mask is one instruction); and, where has_lookup, xor_,
-// table (16 bytes in each lane's group of 16) and lookup (a table's byte at each byte's four low
-// bits; 0 or that byte where the high bit is set). Each instruction set's
-// file includes it and instantiates it with its own V, compiled with its own
-// target flags. Everything here sits in an unnamed namespace on purpose: each
-// such file gets its own copy, so that the linker can never pick code built
-// for a wider machine where a narrower one runs.
+// at bit i), `width` and `cheap_mask` (a mask is one instruction); and, where
+// has_lookup, xor_, table (16 bytes in each lane's group of 16) and lookup (a
+// table's byte at each byte's four low bits; 0 or that byte where the high
+// bit is set). Each instruction set's file includes it and instantiates it
+// with its own V, compiled with its own target flags. Everything here sits in
+// an unnamed namespace on purpose: each such file gets its own copy, so that
+// the linker can never pick code built for a wider machine where a narrower
+// one runs.
 #pragma once
 
 #include "text/filter/line_filter_widths.h"
