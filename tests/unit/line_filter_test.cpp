@@ -144,9 +144,12 @@ TEST(LineFilter, EachCaseAtEveryPlace) {
     };
     const char* needles[] = {"zlibqq", "q", ""};
     for (const char* needle : needles) {
-        // The listing's name is found by its first pair; "dir.lst" by its last.
-        for (const char* literal : {"_dir.lst", "dir.lst", ""}) {
+        // The listing's name is found by a pair inside it, "lst" by its first.
+        for (const char* literal : {"_dir.lst", "lst", ""}) {
             const orvdex::LineFilter f = orvdex::make_line_filter(needle, literal, "./");
+            if (f.pairs.usable) {
+                ASSERT_EQ(f.pairs.literal_at == 0, f.literal.size() <= 3) << literal;
+            }
             for (const Case& c : cases) {
                 for (std::size_t before = 0; before < 150; ++before) {
                     for (std::size_t after_lines = 0; after_lines < 8; ++after_lines) {

@@ -130,8 +130,10 @@ FilterStop find_event_paired(const char* s, std::size_t from, std::size_t end,
         while (bits != 0) {
             const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(bits));
             if (event_at(s, at, end, f)) return {at, false};
-            if (Needle && at - from >= na && event_at(s, at - na, end, f)) return {at - na, false};
-            if (Literal && at - from >= la && event_at(s, at - la, end, f)) return {at - la, false};
+            if (Needle && na != 0 && at - from >= na && event_at(s, at - na, end, f))
+                return {at - na, false};
+            if (Literal && la != 0 && at - from >= la && event_at(s, at - la, end, f))
+                return {at - la, false};
             if (too_dense(f, ++misses, from, at)) return {at + 1, true};
             bits &= bits - 1;
         }
