@@ -71,15 +71,19 @@ void SectionPool::begin_section(Worker& w, std::uint64_t k) const {
 // the pages around it too (up to a huge page of the page cache), so each
 // section gives back its span and that much either side: a page about a
 // boundary is given back by the last of its two sections to be done, and a
-// neighbour still reading one finds it again. A window's pages that faulted
-// are not to be read again.
+// neighbour still reading one finds it again. Read in order by the caller's
+// thread alone, a section leaves the huge page about its end to the next one,
+// which reads on in it and gives it back: given back first, it would be
+// mapped again. A window's pages that faulted are not to be read again.
 bool SectionPool::fill_next(Worker& w, Chunk& c) const {
     const FillEnd end = fill_chunk(setup_, w.bytes, w.scan, c);
     if (end == FillEnd::more) return true;
     if (shared_.bytes != nullptr) {
         std::uint64_t from, to;
         section_span(setup_.plan, w.reading, from, to);
-        drop_pages(shared_, from > kMappedAround ? from - kMappedAround : 0, to + kMappedAround);
+        const std::uint64_t until =
+            running_ == 0 ? to / kMappedAround * kMappedAround : to + kMappedAround;
+        drop_pages(shared_, from > kMappedAround ? from - kMappedAround : 0, until);
     } else if (end == FillEnd::faulted) {
         drop_window(w.window);
     }
