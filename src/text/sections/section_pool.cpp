@@ -68,22 +68,23 @@ void SectionPool::begin_section(Worker& w, std::uint64_t k) const {
 // its worker's thread (its chunks hold copies of what they hand on): what is
 // mapped stays what the workers are reading, and the cost of giving pages
 // back is shared among the workers rather than left to the end. A read maps
-// the pages around it too (up to a huge page of the page cache), so each
-// section gives back its span and that much either side: a page about a
-// boundary is given back by the last of its two sections to be done, and a
-// neighbour still reading one finds it again. Read in order by the caller's
-// thread alone, a section leaves the huge page about its end to the next one,
-// which reads on in it and gives it back: given back first, it would be
-// mapped again. A window's pages that faulted are not to be read again.
+// the huge page of the page cache about it, so a section gives back the huge
+// pages its span touches, whole: a range that cuts one splits its mapping, a
+// cost every thread of the process shares. A page about a boundary is given
+// back by the last of its two sections to be done, and a neighbour still
+// reading one finds it again. Read in order by the caller's thread alone, a
+// section leaves the page about its end to the next one, which reads on in
+// it: given back first, it would be mapped again. A window's pages that
+// faulted are not to be read again.
 bool SectionPool::fill_next(Worker& w, Chunk& c) const {
     const FillEnd end = fill_chunk(setup_, w.bytes, w.scan, c);
     if (end == FillEnd::more) return true;
     if (shared_.bytes != nullptr) {
         std::uint64_t from, to;
         section_span(setup_.plan, w.reading, from, to);
-        const std::uint64_t until =
-            running_ == 0 ? to / kMappedAround * kMappedAround : to + kMappedAround;
-        drop_pages(shared_, from > kMappedAround ? from - kMappedAround : 0, until);
+        const std::uint64_t first = from / kMappedAround * kMappedAround; // pages' starts
+        const std::uint64_t last = (to - 1) / kMappedAround * kMappedAround;
+        drop_pages(shared_, first, running_ == 0 ? last : last + kMappedAround);
     } else if (end == FillEnd::faulted) {
         drop_window(w.window);
     }
