@@ -84,7 +84,7 @@ bool SectionPool::fill_next(Worker& w, Chunk& c) const {
         section_span(setup_.plan, w.reading, from, to);
         const std::uint64_t first = from / kMappedAround * kMappedAround; // pages' starts
         const std::uint64_t last = (to - 1) / kMappedAround * kMappedAround;
-        drop_pages(shared_, first, running_ == 0 ? last : last + kMappedAround);
+        drop_pages(shared_, first, count_ == 1 ? last : last + kMappedAround);
     } else if (end == FillEnd::faulted) {
         drop_window(w.window);
     }

@@ -52,7 +52,7 @@ class SectionPool {
 
     FillSetup setup_;
     int fd_ = -1;
-    unsigned count_ = 0;   // workers
+    unsigned count_ = 0;   // workers, set before their threads start (1: none)
     unsigned running_ = 0; // threads started; 0: the caller's thread fills
     std::unique_ptr<char[]> memory_;
     std::unique_ptr<ChunkItem[]> item_memory_;
