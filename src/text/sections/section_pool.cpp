@@ -12,7 +12,8 @@ namespace orvdex {
 // A worker and the chunks it fills, a queue with one reader: chunk n (counted
 // from 0 for the whole reading) may be filled once n < taken +
 // kChunksPerWorker, and taken once n < filled. The mutex guards filled,
-// taken, stopping and idle.
+// taken, stopping and idle. Its chunks are of the sections dealt to it, in
+// the order they were dealt.
 struct SectionPool::Worker {
     SectionPool* owner = nullptr;
     unsigned index = 0;
@@ -27,6 +28,20 @@ struct SectionPool::Worker {
     std::uint64_t filled = 0, taken = 0;
     bool stopping = false;
     bool idle = false; // waits for room, or has no section left
+};
+
+// Sections are dealt in order, each to a worker with room for a chunk: dealt
+// counts those dealt, and section k's worker is owner[k % ring] from then until
+// the line source is done with it. A worker holds at most kChunksPerWorker + 1
+// sections the line source has not done with (those its chunks hold, and the
+// one it fills), and those are the ones from the line source's on: the ring
+// holds every worker's that many, and one more. The mutex guards dealt and owner.
+struct SectionPool::Dealing {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t dealt = 0;
+    std::size_t ring = 0;
+    std::unique_ptr<unsigned[]> owner;
 };
 
 namespace {
@@ -111,7 +126,11 @@ bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
     room_memory_.reset(
         new (std::nothrow) char[std::size_t{workers} * kScanRooms * setup.chunk_bytes]);
     workers_.reset(new (std::nothrow) Worker[workers]);
-    if (!memory_ || !item_memory_ || !room_memory_ || !workers_) return false;
+    dealing_.reset(new (std::nothrow) Dealing);
+    if (!memory_ || !item_memory_ || !room_memory_ || !workers_ || !dealing_) return false;
+    dealing_->ring = std::size_t{workers} * (kChunksPerWorker + 1) + 1;
+    dealing_->owner.reset(new (std::nothrow) unsigned[dealing_->ring]);
+    if (!dealing_->owner) return false;
     if (maps_files() && setup.plan.count != 0) {
         std::uint64_t from, to, first_to, last_from;
         section_span(setup.plan, 0, from, first_to);
@@ -149,24 +168,44 @@ bool SectionPool::start(const FillSetup& setup, int fd, unsigned workers) {
     return true;
 }
 
+// Waits until the worker may fill its chunk `filled` (counted as its queue
+// counts them); false when it is to stop instead.
+bool SectionPool::wait_for_room(Worker& w, std::uint64_t filled) {
+    std::unique_lock lock(w.mutex);
+    if (filled >= w.taken + kChunksPerWorker) {
+        w.idle = true;
+        w.changed.notify_all();
+    }
+    w.changed.wait(lock, [&] { return filled < w.taken + kChunksPerWorker || w.stopping; });
+    w.idle = false;
+    return !w.stopping;
+}
+
+// The next section, dealt to w; plan.count when none is left.
+std::uint64_t SectionPool::deal(const Worker& w) const {
+    Dealing& d = *dealing_;
+    std::uint64_t k;
+    {
+        std::lock_guard lock(d.mutex);
+        if (d.dealt == setup_.plan.count) return d.dealt;
+        k = d.dealt++;
+        d.owner[k % d.ring] = w.index;
+    }
+    d.changed.notify_all();
+    return k;
+}
+
 void SectionPool::worker_main(void* arg) {
     Worker& w = *static_cast<Worker*>(arg);
     const SectionPool& pool = *w.owner;
-    const FillSetup& s = pool.setup_;
     std::uint64_t n = 0; // chunks filled
-    for (std::uint64_t k = w.index; k < s.plan.count; k += pool.count_) {
+    // A section is dealt only to a worker with room to fill its first chunk.
+    while (wait_for_room(w, n)) {
+        const std::uint64_t k = pool.deal(w);
+        if (k == pool.setup_.plan.count) break;
         pool.begin_section(w, k);
         for (bool more = true; more;) {
-            {
-                std::unique_lock lock(w.mutex);
-                if (n >= w.taken + kChunksPerWorker) {
-                    w.idle = true;
-                    w.changed.notify_all();
-                }
-                w.changed.wait(lock, [&] { return n < w.taken + kChunksPerWorker || w.stopping; });
-                w.idle = false;
-                if (w.stopping) return;
-            }
+            if (!wait_for_room(w, n)) return;
             more = pool.fill_next(w, w.chunks[n % kChunksPerWorker]);
             {
                 std::lock_guard lock(w.mutex);
@@ -174,8 +213,6 @@ void SectionPool::worker_main(void* arg) {
             }
             w.changed.notify_all();
         }
-        std::lock_guard lock(w.mutex);
-        if (w.stopping) return;
     }
     std::lock_guard lock(w.mutex);
     w.idle = true;
@@ -203,15 +240,21 @@ const Chunk& SectionPool::take(std::uint64_t k) {
         fill_next(w, w.chunks[0]);
         return w.chunks[0];
     }
-    Worker& w = workers_[k % count_];
+    {
+        Dealing& d = *dealing_;
+        std::unique_lock lock(d.mutex);
+        d.changed.wait(lock, [&] { return d.dealt > k; });
+        taking_ = d.owner[k % d.ring];
+    }
+    Worker& w = workers_[taking_];
     std::unique_lock lock(w.mutex);
     w.changed.wait(lock, [&] { return w.filled > w.taken; });
     return w.chunks[w.taken % kChunksPerWorker];
 }
 
-void SectionPool::give_back(std::uint64_t k) {
+void SectionPool::give_back(std::uint64_t /*k*/) {
     if (running_ == 0) return;
-    Worker& w = workers_[k % count_];
+    Worker& w = workers_[taking_];
     {
         std::lock_guard lock(w.mutex);
         ++w.taken;

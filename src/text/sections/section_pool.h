@@ -1,12 +1,14 @@
 // The workers that read sections ahead of the line source, each filling its
-// own queue of chunks: section k is worker k % workers', and its chunks come
-// out in order. With one worker there is no thread: each chunk is filled on
-// the caller's thread when it is taken. Where the system maps files, the
-// sections' whole stretch is mapped once for all the workers (a window a
-// section costs a mapping and an unmapping, each of which stops every core
-// the process runs on), and each section's pages are given back once it is
-// read; where that mapping cannot be had (a 32-bit process's address space),
-// each worker maps a window of its own section by section.
+// own queue of chunks. A worker with room in its queue takes the next section
+// not yet dealt, so that none waits on a slower one's share; the line source
+// takes the sections in order, each from the worker it was dealt to, and its
+// chunks come out in order. With one worker there is no thread: each chunk is
+// filled on the caller's thread when it is taken. Where the system maps
+// files, the sections' whole stretch is mapped once for all the workers (a
+// window a section costs a mapping and an unmapping, each of which stops
+// every core the process runs on), and each section's pages are given back
+// once it is read; where that mapping cannot be had (a 32-bit process's
+// address space), each worker maps a window of its own section by section.
 #pragma once
 
 #include "platform/memory.h"
@@ -45,10 +47,13 @@ class SectionPool {
 
   private:
     struct Worker;
+    struct Dealing;
     void stop();
     static void worker_main(void* arg);
     void begin_section(Worker& w, std::uint64_t k) const;
     bool fill_next(Worker& w, Chunk& c) const;
+    std::uint64_t deal(const Worker& w) const;
+    static bool wait_for_room(Worker& w, std::uint64_t filled);
 
     FillSetup setup_;
     int fd_ = -1;
@@ -59,7 +64,9 @@ class SectionPool {
     std::unique_ptr<char[]> room_memory_; // the scans'
 
     std::unique_ptr<Worker[]> workers_;
-    FileWindow shared_; // every section's bytes, mapped once; none: a window each
+    std::unique_ptr<Dealing> dealing_;
+    unsigned taking_ = 0; // the worker whose chunk the line source takes
+    FileWindow shared_;   // every section's bytes, mapped once; none: a window each
 };
 
 } // namespace orvdex
