@@ -53,6 +53,24 @@ constexpr std::uint64_t kMappedAround = std::uint64_t{2} << 20;
 // other memory needs the rest); past that, a window a section.
 constexpr std::uint64_t kMostShared = SIZE_MAX / 4;
 
+// Gives back the pages a read of [from, to) of the shared mapping m mapped.
+// Where m lays the file's huge pages on the system's, a read maps the huge
+// page about it, and the range is those the span touches, whole: one that
+// cut a huge page would split its mapping, a cost every thread of the process
+// shares. Read in order by one thread, the page about the span's end is left
+// to the next span, which reads on in it: given back first, it would be mapped
+// again. Elsewhere the pages are small, and a read maps up to a huge page's
+// worth about it: the span and that much either side.
+void give_back_read(const FileWindow& m, std::uint64_t from, std::uint64_t to, bool in_order) {
+    constexpr std::uint64_t h = kMappedAround;
+    if ((reinterpret_cast<std::uintptr_t>(m.bytes) - m.offset) % h != 0) {
+        drop_pages(m, from > h ? from - h : 0, to + h);
+        return;
+    }
+    const std::uint64_t last = (to - 1) / h * h; // the huge pages' starts
+    drop_pages(m, from / h * h, in_order ? last : last + h);
+}
+
 } // namespace
 
 // The window stays after its section for the next one it covers, as small
@@ -82,24 +100,17 @@ void SectionPool::begin_section(Worker& w, std::uint64_t k) const {
 // A section done with gives back its pages of the shared window at once, on
 // its worker's thread (its chunks hold copies of what they hand on): what is
 // mapped stays what the workers are reading, and the cost of giving pages
-// back is shared among the workers rather than left to the end. A read maps
-// the huge page of the page cache about it, so a section gives back the huge
-// pages its span touches, whole: a range that cuts one splits its mapping, a
-// cost every thread of the process shares. A page about a boundary is given
-// back by the last of its two sections to be done, and a neighbour still
-// reading one finds it again. Read in order by the caller's thread alone, a
-// section leaves the page about its end to the next one, which reads on in
-// it: given back first, it would be mapped again. A window's pages that
-// faulted are not to be read again.
+// back is shared among the workers rather than left to the end. A page about
+// a boundary is given back by the last of its two sections to be done, and a
+// neighbour still reading one finds it again. A window's pages that faulted
+// are not to be read again.
 bool SectionPool::fill_next(Worker& w, Chunk& c) const {
     const FillEnd end = fill_chunk(setup_, w.bytes, w.scan, c);
     if (end == FillEnd::more) return true;
     if (shared_.bytes != nullptr) {
         std::uint64_t from, to;
         section_span(setup_.plan, w.reading, from, to);
-        const std::uint64_t first = from / kMappedAround * kMappedAround; // pages' starts
-        const std::uint64_t last = (to - 1) / kMappedAround * kMappedAround;
-        drop_pages(shared_, first, count_ == 1 ? last : last + kMappedAround);
+        give_back_read(shared_, from, to, count_ == 1);
     } else if (end == FillEnd::faulted) {
         drop_window(w.window);
     }
