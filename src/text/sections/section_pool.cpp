@@ -263,7 +263,7 @@ const Chunk& SectionPool::take(std::uint64_t k) {
     return w.chunks[w.taken % kChunksPerWorker];
 }
 
-void SectionPool::give_back(std::uint64_t /*k*/) {
+void SectionPool::give_back() {
     if (running_ == 0) return;
     Worker& w = workers_[taking_];
     {
@@ -282,7 +282,7 @@ void SectionPool::drop_rest(std::uint64_t k, const Chunk& in_hand) {
     }
     for (const Chunk* c = &in_hand;;) {
         const bool last = c->last;
-        give_back(k);
+        give_back();
         if (last) return;
         c = &take(k);
     }

@@ -38,7 +38,7 @@ class SectionPool {
     // order, and each chunk is given back before the next is taken.
     const Chunk& take(std::uint64_t k);
     // The chunk taken is done with: its worker may fill it again.
-    void give_back(std::uint64_t k);
+    void give_back();
     // The rest of section k is not wanted, from the chunk in hand (not yet given back) on.
     void drop_rest(std::uint64_t k, const Chunk& in_hand);
 

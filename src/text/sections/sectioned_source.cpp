@@ -150,7 +150,7 @@ SeqStatus SectionedSource::from_sections(TextItem& item) {
         const bool last = c.last;
         const Outcome outcome = c.outcome;
         const std::uint64_t resume_off = c.resume_off, end_off = c.end_off;
-        pool_->give_back(current_);
+        pool_->give_back();
         chunk_ = nullptr;
         if (!last) continue;
         if (outcome == Outcome::resume) {
