@@ -103,7 +103,9 @@ int open_data_file(const char* variable, LineSource& source, const LineSourceSet
         err_printf("File pointed to by %s not found\n", variable);
         return -1;
     }
-    return 0;
+    // A copy already known not to be read (the run says why at its end)
+    // fails here, before the mode writes anything.
+    return source.failed() ? -1 : 0;
 }
 
 std::int64_t run(int argc, char* argv[]) {
@@ -133,9 +135,11 @@ std::int64_t run_with(const ReaderTuning& tuning, int argc, char* argv[]) {
         err_printf("orvdex: ORVDEX_FORCE_WIDTH=%s: no such width on this machine\n",
                    environment_value("ORVDEX_FORCE_WIDTH"));
     // A compressed copy is whole only if all of it passes its checks, even
-    // where the run stopped early: asked before anything is said of its text.
+    // where the run stopped early: asked before anything is said of its text,
+    // and after any run that did not fail with a message of its own (-o
+    // without a result ends silently).
     const bool read_failed = st.listing.failed() || st.index.failed();
-    if (!read_failed && (result >= 0 || !st.text_notice.empty()) &&
+    if (!read_failed && (result >= 0 || !st.text_notice.empty() || st.index_search) &&
         !(st.listing.check_rest() && st.index.check_rest()))
         result = -1;
     // One message where the run stops: a file that could not be read, or else

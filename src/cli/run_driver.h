@@ -18,7 +18,8 @@ std::int64_t run_with(const ReaderTuning& tuning, int argc, char* argv[]);
 // Only the result's low 8 bits reach the caller: -1 gives 255, 300 gives 44.
 int exit_status(std::int64_t result);
 
-// Opens the file named by the environment variable `variable`; 0, or -1 after the message.
+// Opens the file named by the environment variable `variable`; 0, or -1 after
+// the message, or with the source failed, whose message the run gives at its end.
 int open_data_file(const char* variable, LineSource& source, const LineSourceSetup& setup);
 
 } // namespace orvdex

@@ -35,8 +35,8 @@ bool start_thread(WorkerThread& thread, void (*run)(void*), void* arg);
 void join_thread(WorkerThread& thread);
 
 // A library loaded at run time, and one of its functions; nullptr with the
-// loader's reason in `why`.
-void* load_library(const char* name, std::string& why);
+// loader's reason in `why`, and `no_memory` set where memory ran out.
+void* load_library(const char* name, std::string& why, bool& no_memory);
 void* library_function(void* library, const char* name);
 
 } // namespace orvdex

@@ -2,6 +2,7 @@
 // environment, its cores, its threads, and libraries loaded at run time.
 #include "platform/process.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -73,11 +74,16 @@ const char* environment_value(const char* name) {
     return std::getenv(name);
 }
 
-void* load_library(const char* name, std::string& why) {
+void* load_library(const char* name, std::string& why, bool& no_memory) {
+    errno = 0;
     void* h = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    no_memory = false;
     if (h == nullptr) {
+        // A segment the loader could not map leaves ENOMEM, whatever its text says.
+        no_memory = errno == ENOMEM;
         const char* reason = ::dlerror();
         why = reason != nullptr ? reason : "";
+        no_memory = no_memory || why.find(std::strerror(ENOMEM)) != std::string::npos;
     }
     return h;
 }

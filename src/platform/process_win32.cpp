@@ -105,10 +105,15 @@ const char* environment_value(const char* name) {
     return kept_texts().emplace_back(narrow(value)).data();
 }
 
-void* load_library(const char* name, std::string& why) {
+void* load_library(const char* name, std::string& why, bool& no_memory) {
     // From the system's own folder only, never from the current one.
     HMODULE h = ::LoadLibraryExW(wide(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (h == nullptr) why = "cannot load " + std::string(name);
+    no_memory = false;
+    if (h == nullptr) {
+        const DWORD error = ::GetLastError();
+        no_memory = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
+        why = "cannot load " + std::string(name);
+    }
     return reinterpret_cast<void*>(h);
 }
 

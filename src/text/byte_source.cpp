@@ -1,6 +1,7 @@
 #include "text/byte_source.h"
 
 #include "platform/files.h"
+#include "text/whole_copy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,14 +12,15 @@ namespace orvdex {
 ByteSource::~ByteSource() {
     packed_.reset(); // it reads the descriptor
     if (fd_ >= 0) close_file(fd_);
+    if (whole_fd_ >= 0) close_file(whole_fd_);
 }
 
-void ByteSource::attach(int fd, const char* path, std::uint64_t size, bool as_pipe) {
+void ByteSource::attach(int fd, const char* path, const ReaderTuning& tuning, std::uint64_t size) {
     fd_ = fd;
     path_ = path;
     const FileFacts facts = file_facts(fd);
     size_ = size != 0 ? size : facts.size;
-    file_positioned_ = positioned_ = facts.positioned && !as_pipe;
+    file_positioned_ = positioned_ = facts.positioned && !tuning.as_pipe;
     start_ = facts.offset;
     // A compressed copy is known by its first bytes.
     if (!read_full(fd, head_, sizeof head_, positioned_, start_, head_len_)) {
@@ -28,6 +30,16 @@ void ByteSource::attach(int fd, const char* path, std::uint64_t size, bool as_pi
     const FormatRow* format = format_of(head_, head_len_);
     if (format == nullptr) return;
     format_ = format;
+    if (format->offsets && format->decoder != nullptr && !file_positioned_) {
+        std::string why;
+        if (!copy_whole(fd_, {head_, head_len_}, tuning.most_copied, format->name, whole_fd_, size_,
+                        why)) {
+            fail(why);
+            return;
+        }
+        file_positioned_ = positioned_ = true;
+        start_ = 0;
+    }
     packed_ = std::make_unique<PackedText>();
     const RawInput raw{raw_read, this, positioned_, start_, size_, {head_, head_len_}};
     if (!packed_->open(*format, raw)) fail(packed_->error());
@@ -44,7 +56,7 @@ long ByteSource::raw_read(void* self, char* to, std::size_t n, std::uint64_t off
         b.head_pos_ += k;
         return static_cast<long>(k);
     }
-    return read_once(b.fd_, to, n, b.file_positioned_, off);
+    return read_once(b.whole_fd_ >= 0 ? b.whole_fd_ : b.fd_, to, n, b.file_positioned_, off);
 }
 
 long ByteSource::read(char* to, std::size_t n, std::uint64_t off) {

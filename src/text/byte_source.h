@@ -4,6 +4,7 @@
 #pragma once
 
 #include "text/decoders/packed_text.h"
+#include "text/reader_tuning.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +22,9 @@ class ByteSource {
 
     // Takes fd, its own from now on, as the file `path` (which must outlive
     // it), read from where fd stands; `size`, when not 0, stands for the
-    // file's; `as_pipe`: never at an offset. A copy whose start cannot be
-    // read fails at the first read.
-    void attach(int fd, const char* path, std::uint64_t size = 0, bool as_pipe = false);
+    // file's; tuning.as_pipe: never at an offset. A copy whose start cannot
+    // be read, or that cannot be read at all, is failed() from here on.
+    void attach(int fd, const char* path, const ReaderTuning& tuning, std::uint64_t size = 0);
 
     // Bytes of the text into to[0, n), from `off` when positioned (else from
     // where the reading stands): how many, 0 at the end, -1 when reading
@@ -57,6 +58,7 @@ class ByteSource {
     static long raw_read(void* self, char* to, std::size_t n, std::uint64_t off);
 
     int fd_ = -1;
+    int whole_fd_ = -1; // a copy through a pipe, taken whole to be read at offsets
     const char* path_ = "";
     bool file_positioned_ = false; // the file is read at offsets
     bool positioned_ = false;      // and so is the text (not a compressed copy's)

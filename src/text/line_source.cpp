@@ -31,7 +31,10 @@ bool LineSource::open(const char* path, const LineSourceSetup& setup) {
 
 void LineSource::attach(int fd, const char* path, const LineSourceSetup& setup,
                         std::uint64_t size) {
-    bytes_.attach(fd, path, size, setup.tuning.as_pipe);
+    bytes_.attach(fd, path, setup.tuning, size);
+    // A verdict known now (a zip that does not hold, a copy this build
+    // cannot read) fails the source before anything is read of it.
+    failed_ = bytes_.failed();
     if (worth_sections(bytes_, setup)) {
         sectioned_ = std::make_unique<SectionedSource>();
         sectioned_->start(bytes_, *setup.filter, setup.batcher, setup.every_first, setup.tuning);

@@ -42,7 +42,7 @@ class LineSource {
 
     // Opens path (which must outlive the source) for reading; false (errno
     // set) when it cannot be opened or is a directory. A compressed copy is
-    // read unpacked.
+    // read unpacked; one known already to fail is failed() from the opening on.
     bool open(const char* path, const LineSourceSetup& setup);
     // Adopts an already open descriptor, read from where it stands; tests
     // give a size to a file that has none of its own.

@@ -31,6 +31,9 @@ struct ReaderTuning {
     bool line_by_line = false;
     // Tests: a file is read as a pipe is, in order and never at an offset.
     bool as_pipe = false;
+    // The most of a copy taken whole from a pipe to be read at offsets (a
+    // zip): 1 GiB, far more than any catalogue's zip.
+    std::uint64_t most_copied = std::uint64_t{1} << 30;
 };
 
 // The workers a source with this tuning runs (1: it reads alone).

@@ -355,11 +355,11 @@ TEST(Compressed, ExactMessages) {
         }
         expect_both_ways(args, path, e2e::read_file(path), want, c.file);
     }
-    // In the INDEX: the lines found before stay written.
+    // In the INDEX: refused at its opening, before the listing is read.
     EXPECT_EQ(
         e2e::run_with({"-x", "edit"}, e2e::fixture("basic.lst"), packed("two.zip")),
         (e2e::Result{"",
-                     kNotice + "orvdex: " + packed("two.zip") + ": " +
+                     "orvdex: " + packed("two.zip") + ": " +
                          (e2e::reads_kind("zip") ? "a zip archive that holds more than one file\n"
                                                  : e2e::refusal("zip") + "\n"),
                      255}));

@@ -81,13 +81,14 @@ TEST(HostileInput, FilesThatAreNoListing) {
 TEST(HostileInput, AFileThatCannotBeReadIsAFailure) {
     const std::string mem = "/proc/self/mem", lst = e2e::fixture("basic.lst");
     const std::string failed = "orvdex: /proc/self/mem: Input/output error\n";
-    const std::string notice = "\n_dir.lst date\tDec 21 04:01\n";
+    // Its first bytes are read at the opening, which fails before any mode
+    // writes, as for a file that cannot be opened.
     check({
         {"search", {"zip"}, {{"ORVEL_LST", mem}}, "", failed, 255},
         {"-s", {"-s", "zip"}, {{"ORVEL_LST", mem}}, "", failed, 255},
         {"every entry", {""}, {{"ORVEL_LST", mem}}, "", failed, 255},
         {"-d", {"-d", "."}, {{"ORVEL_LST", mem}}, "", failed, 255},
-        {"-l", {"-l"}, {{"ORVEL_LST", mem}}, ".              ", failed, 255},
+        {"-l", {"-l"}, {{"ORVEL_LST", mem}}, "", failed, 255},
         {"-x, the listing",
          {"-x", "zip"},
          {{"ORVEL_LST", mem}, {"ORVEL_IDX", mem}},
@@ -98,7 +99,7 @@ TEST(HostileInput, AFileThatCannotBeReadIsAFailure) {
          {"-x", "qedit"},
          {{"ORVEL_LST", lst}, {"ORVEL_IDX", mem}},
          "",
-         notice + failed,
+         failed,
          255},
         {"-o", {"-o", "zip"}, {{"ORVEL_IDX", mem}}, "", failed, 255},
         {"-o, every line", {"-o", ""}, {{"ORVEL_IDX", mem}}, "", failed, 255},

@@ -28,11 +28,15 @@ template <typename F> bool find(void* handle, const char* name, F& to) {
 Loaded load() {
     Loaded l;
     const std::string intro =
-        "reading zip and compress (.Z) copies needs " ORVDEX_ARCHIVE_LIBRARY ", which ";
+        "reading compress (.Z) copies needs " ORVDEX_ARCHIVE_LIBRARY ", which ";
     std::string reason;
-    void* h = load_library(ORVDEX_ARCHIVE_LIBRARY, reason);
+    bool no_memory = false;
+    void* h = load_library(ORVDEX_ARCHIVE_LIBRARY, reason, no_memory);
     if (h == nullptr) {
-        l.why = intro + "cannot be loaded (" + one_line(reason) + ")";
+        l.why = no_memory ? "out of memory loading " ORVDEX_ARCHIVE_LIBRARY
+                            ", which reads compress (.Z) copies ("
+                          : intro + "cannot be loaded (";
+        l.why += one_line(reason) + ")";
         return l;
     }
     ArchiveLibrary& a = l.api;

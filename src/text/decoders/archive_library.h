@@ -1,4 +1,4 @@
-// The archive library, which reads zip and compress (.Z) copies. It is loaded
+// The archive library, which reads compress (.Z) copies. It is loaded
 // only when such a copy is met, so that a run on plain text or on the other
 // formats never pays for loading it and the libraries it brings.
 #pragma once
@@ -16,10 +16,8 @@ namespace orvdex {
     X(archive_read_free, read_free)                                                                \
     X(archive_read_support_filter_compress, support_filter_compress)                               \
     X(archive_read_support_format_raw, support_format_raw)                                         \
-    X(archive_read_support_format_zip_seekable, support_format_zip_seekable)                       \
     X(archive_read_set_callback_data, set_callback_data)                                           \
     X(archive_read_set_read_callback, set_read_callback)                                           \
-    X(archive_read_set_seek_callback, set_seek_callback)                                           \
     X(archive_read_open1, open1)                                                                   \
     X(archive_read_next_header, next_header)                                                       \
     X(archive_read_data, read_data)                                                                \

@@ -1,7 +1,5 @@
 #include "text/decoders/decoding.h"
 
-#include "platform/files.h"
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -22,7 +20,10 @@ void PackedInput::start(const RawInput& raw) {
 }
 
 long PackedInput::fetch(const void** out) {
-    const long got = raw_.read(raw_.context, block_.get(), kPackedBlock, offset_);
+    const std::uint64_t left = end_ - offset_;
+    const long got =
+        raw_.read(raw_.context, block_.get(),
+                  left < kPackedBlock ? static_cast<std::size_t>(left) : kPackedBlock, offset_);
     *out = block_.get();
     if (got > 0) {
         offset_ += static_cast<std::uint64_t>(got);
@@ -48,8 +49,9 @@ void PackedInput::take(std::size_t left) {
     in_len_ = left;
 }
 
-void PackedInput::restart(std::uint64_t offset) {
+void PackedInput::restart(std::uint64_t offset, std::uint64_t length) {
     offset_ = offset;
+    end_ = offset + length;
     fetched_ = 0;
     fetched_all_ = false;
     in_ = nullptr;
@@ -63,24 +65,6 @@ bool PackedInput::read_at(std::uint64_t at, char* to, std::size_t n) {
         got += static_cast<std::size_t>(r);
     }
     return true;
-}
-
-namespace {
-
-long read_file(void* fd, char* to, std::size_t n, std::uint64_t off) {
-    return read_once(*static_cast<const int*>(fd), to, n, true, off);
-}
-
-} // namespace
-
-void PackedInput::read_instead(int fd, std::uint64_t size) {
-    instead_fd_ = fd;
-    raw_.read = read_file;
-    raw_.context = &instead_fd_;
-    raw_.positioned = true;
-    raw_.offset = 0;
-    raw_.size = size;
-    restart(0);
 }
 
 bool Decoding::fill() {
@@ -102,6 +86,10 @@ void Decoding::fail_damaged(const std::string& why) {
 void Decoding::fail_out_of_memory() {
     if (const std::new_handler answer = std::get_new_handler()) answer();
     fail_with("out of memory");
+}
+
+void Decoding::fail_unreadable(const std::string& what) {
+    fail_with(what + ", which this build cannot read");
 }
 
 void Decoding::clear_failure() {

@@ -41,16 +41,14 @@ class PackedInput {
     void take(std::size_t left); // leaves `left` bytes of the input untaken
     bool at_end() const { return in_len_ == 0 && fetched_all_; }
 
-    // For a zip, read from its directory: reads again from `offset`, or moves there.
-    void restart(std::uint64_t offset);
-    void move_to(std::uint64_t offset) { offset_ = offset; }
-    // n bytes at `at` whole, when positioned: false when they cannot be had.
+    // For a zip, read at the offsets its directory gives, when positioned:
+    // n bytes at `at` whole (false when they cannot be had); and the input
+    // from then on the `length` bytes from `offset`, whose end is the end.
     bool read_at(std::uint64_t at, char* to, std::size_t n);
-    // Reads instead from fd (not owned), a copy of the whole of `size` bytes
-    // readable at any offset: a zip taken whole from a pipe.
-    void read_instead(int fd, std::uint64_t size);
+    void restart(std::uint64_t offset, std::uint64_t length);
 
     bool positioned() const { return raw_.positioned; }
+    std::uint64_t base() const { return raw_.offset; } // where the copy starts, when positioned
     std::uint64_t offset() const { return offset_; }
     std::uint64_t size() const { return raw_.size; }
     std::string_view first() const { return raw_.first; }
@@ -60,8 +58,8 @@ class PackedInput {
 
   private:
     RawInput raw_;
-    int instead_fd_ = -1;      // read_instead's file
-    std::uint64_t offset_ = 0; // of the next read at an offset
+    std::uint64_t offset_ = 0;       // of the next read at an offset
+    std::uint64_t end_ = UINT64_MAX; // where a restarted input ends
     std::unique_ptr<char[]> block_;
     const char* in_ = nullptr;
     std::size_t in_len_ = 0;
@@ -90,6 +88,14 @@ class Decoding {
     void fail_out_of_memory();
     // A fault taken back: an empty .Z copy, which the library refuses.
     void clear_failure();
+    // A copy that cannot be read by this build, though it may be whole (a
+    // method or a window it does not take): says why, and is not damage.
+    void fail_unreadable(const std::string& what);
+
+    // The unpacked size, where a container states it (a zip's entry) and a
+    // decoder needs it to know its end; UINT64_MAX when not stated.
+    void state_size(std::uint64_t size) { stated_size_ = size; }
+    std::uint64_t stated_size() const { return stated_size_; }
 
     bool finished() const { return finished_; }
     bool failed() const { return failed_; }
@@ -100,6 +106,7 @@ class Decoding {
     bool finished_ = false;
     bool failed_ = false;
     std::string error_;
+    std::uint64_t stated_size_ = UINT64_MAX;
 };
 
 // A library's text made fit for a one-line message: each control character

@@ -74,13 +74,46 @@ constexpr FormatRow kFormats[] = {
     {"bzip2", "a", bzip2_magic, decoder_if<built("bzip2"), struct Bzip2State>(), true},
     {"xz", "an", xz_magic, decoder_if<built("xz"), struct XzState>(), true},
     {"zstd", "a", zstd_magic, decoder_if<built("zstd"), struct ZstdState>()},
-    {"zip", "a", zip_magic, decoder_if<built("zip"), struct ZipState>()},
+    {"zip", "a", zip_magic, decoder_if<built("zip"), struct ZipState>(), false, true},
 };
 
 const FormatRow* format_of(const char* head, std::size_t n) {
     for (const FormatRow& row : kFormats)
         if (row.matches(head, n)) return &row;
     return nullptr;
+}
+
+namespace {
+
+// A tar archive's first header, whole: its magic, and its checksum, the sum
+// of its bytes with the checksum's own eight taken as blanks, in octal.
+bool tar_header(const char* h, std::size_t n) {
+    if (n < kTextHead || !starts(h + 257, n - 257, "ustar"sv)) return false;
+    unsigned long sum = 0;
+    for (std::size_t i = 0; i < kTextHead; ++i)
+        sum += i >= 148 && i < 156 ? ' ' : static_cast<unsigned char>(h[i]);
+    unsigned long stated = 0;
+    std::size_t i = 148;
+    while (i < 156 && h[i] == ' ')
+        ++i;
+    const std::size_t digits = i;
+    for (; i < 156 && h[i] >= '0' && h[i] <= '7'; ++i)
+        stated = stated * 8 + static_cast<unsigned long>(h[i] - '0');
+    return i > digits && (i == 156 || h[i] == '\0' || h[i] == ' ') && stated == sum;
+}
+
+} // namespace
+
+std::string archive_within(const FormatRow& row, const char* head, std::size_t n) {
+    std::string what;
+    if (tar_header(head, n))
+        what = "a tar archive";
+    else if (const FormatRow* inner = format_of(head, n))
+        what = std::string(inner->article) + " " + inner->name + " copy";
+    else
+        return what;
+    return std::string(row.article) + " " + row.name + " copy of " + what +
+           ", not of a text: unpack it first";
 }
 
 std::string refusal(const FormatRow& row) {

@@ -28,6 +28,9 @@ struct FormatRow {
     DecoderOf decoder;
     // Unpacked slowly (some 30 MB a second): worth keeping what was read of it.
     bool slow = false;
+    // Read at offsets (a zip, from its directory): a copy through a pipe is
+    // taken whole first.
+    bool offsets = false;
 };
 
 // The format of a file that starts with head[0, n); nullptr: plain text.
@@ -35,5 +38,13 @@ const FormatRow* format_of(const char* head, std::size_t n);
 
 // Why a copy in a format this build cannot read is refused, in one line.
 std::string refusal(const FormatRow& row);
+
+// The first unpacked bytes a copy's text is judged by.
+inline constexpr std::size_t kTextHead = 512;
+
+// Why a copy in row's format whose text starts with head[0, n) is refused,
+// in one line: its text is itself an archive (a tar's whole first header) or
+// another compressed copy. Empty for text.
+std::string archive_within(const FormatRow& row, const char* head, std::size_t n);
 
 } // namespace orvdex

@@ -28,6 +28,11 @@ bool fail(std::string& why, const char* what) {
     return false;
 }
 
+ZipLayout damaged(std::string& why, const char* what) {
+    why = what;
+    return ZipLayout::damaged;
+}
+
 // What a central directory record says of its entry.
 struct Record {
     std::uint64_t compressed, size, local;
@@ -39,13 +44,15 @@ struct Record {
 enum class Kind { file, directory, other };
 
 // A directory by its name or its attributes (MS-DOS's, or, from a system
-// like Unix, its mode); a file unless the mode says otherwise.
+// like Unix, its mode); a file unless the mode says otherwise. A FIFO's mode
+// is a file's: zip stores it for what it read from a pipe, and its data is
+// there as any file's.
 Kind kind_of(const Record& r) {
     if (r.name.ends_with('/') || (r.attributes & 0x10u) != 0) return Kind::directory;
-    const std::uint32_t mode = r.attributes >> 16;
-    if ((r.made_by >> 8) != 3 || (mode & 0170000u) == 0) return Kind::file;
-    if ((mode & 0170000u) == 0100000u) return Kind::file;
-    return (mode & 0170000u) == 0040000u ? Kind::directory : Kind::other;
+    const std::uint32_t type = (r.attributes >> 16) & 0170000u;
+    if ((r.made_by >> 8) != 3 || type == 0 || type == 0100000u || type == 0010000u)
+        return Kind::file;
+    return type == 0040000u ? Kind::directory : Kind::other;
 }
 
 // The 64-bit values of a zip64 extra field (0x0001), for those of the record
@@ -95,9 +102,10 @@ bool read_record(std::string_view dir, std::size_t& at, Record& r) {
 }
 
 // The entry at r.local, which stands before the directory at dir_at, against
-// its record; `next` is then the offset after its data and descriptor.
-bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t dir_at, std::uint64_t& next,
-                 std::string& why) {
+// its record; its data then starts at `data_at`, and `next` is the offset
+// after its data and descriptor.
+bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t dir_at, std::uint64_t& data_at,
+                 std::uint64_t& next, std::string& why) {
     char h[kLocalHeader];
     if (!b.read(b.context, r.local, h, sizeof h) || !signature(h, 3, 4))
         return fail(why, "a zip entry that is not where its directory says");
@@ -124,7 +132,7 @@ bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t dir_at, std::
         return fail(why, "a zip entry whose sizes or check its directory does not give");
     // A zip64 size may be anything: the data must end by the directory, and
     // no sum may wrap to get there.
-    const std::uint64_t data_at = r.local + kLocalHeader + n + m;
+    data_at = r.local + kLocalHeader + n + m;
     if (data_at > dir_at || r.compressed > dir_at - data_at)
         return fail(why, "a zip entry that runs into its directory");
     const std::uint64_t data_end = data_at + r.compressed;
@@ -151,19 +159,20 @@ bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t dir_at, std::
 // What the archive's directory says it holds.
 struct Contents {
     std::uint64_t files = 0; // regular ones
-    std::uint64_t file = 0;  // the place of the last of them among the entries
+    ZipFile file;            // the last of them
     bool other = false;      // an entry that is neither a file nor a directory
 };
 
-// The layout; `held` is then what the archive holds.
-bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Contents& held) {
+// The layout: `holds`, and `held` is then what the archive holds; `damaged`,
+// or `refused` for a directory too large to check.
+ZipLayout check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Contents& held) {
     // The end record: the last one whose comment runs to the archive's end.
     const std::size_t tail_len = static_cast<std::size_t>(
         total < kEndRecord + kMostComment ? total : kEndRecord + kMostComment);
-    if (tail_len < kEndRecord) return fail(why, "a zip archive cut short");
+    if (tail_len < kEndRecord) return damaged(why, "a zip archive cut short");
     std::string tail(tail_len, '\0');
     if (!b.read(b.context, total - tail_len, tail.data(), tail_len))
-        return fail(why, "a zip archive whose end cannot be read");
+        return damaged(why, "a zip archive whose end cannot be read");
     std::size_t e = tail_len - kEndRecord + 1;
     bool found = false;
     while (e-- > 0) {
@@ -174,12 +183,12 @@ bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Cont
         }
     }
     if (!found)
-        return fail(why,
-                    "the zip end record is not at the archive's end: cut short, or bytes after it");
+        return damaged(
+            why, "the zip end record is not at the archive's end: cut short, or bytes after it");
     const char* end = tail.data() + e;
     const std::uint64_t end_at = total - tail_len + e;
     if (le(end + 4, 2) != 0 || le(end + 6, 2) != 0 || le(end + 8, 2) != le(end + 10, 2))
-        return fail(why, "a zip archive on several disks");
+        return damaged(why, "a zip archive on several disks");
     std::uint64_t entries = le(end + 10, 2), dir_size = le(end + 12, 4), dir_at = le(end + 16, 4);
     std::uint64_t dir_end = end_at;
     const bool all_ones = entries == 0xFFFF || dir_size == UINT32_MAX || dir_at == UINT32_MAX;
@@ -190,61 +199,67 @@ bool check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Cont
     const bool located = end_at >= kZip64Locator &&
                          b.read(b.context, end_at - kZip64Locator, loc, sizeof loc) &&
                          signature(loc, 6, 7);
-    if (!located && all_ones) return fail(why, "a zip64 archive without its locator");
+    if (!located && all_ones) return damaged(why, "a zip64 archive without its locator");
     if (located) {
         char z[kZip64End];
         dir_end = le(loc + 8, 8);
         if (dir_end > end_at - kZip64Locator || end_at - kZip64Locator - dir_end < kZip64End ||
             !b.read(b.context, dir_end, z, sizeof z) || !signature(z, 6, 6) ||
             end_at - kZip64Locator - dir_end - 12 != le(z + 4, 8))
-            return fail(why, "a zip64 archive whose end record is damaged");
+            return damaged(why, "a zip64 archive whose end record is damaged");
         if (le(loc + 4, 4) != 0 || le(loc + 16, 4) > 1 || le(z + 16, 4) != 0 ||
             le(z + 20, 4) != 0 || le(z + 24, 8) != le(z + 32, 8))
-            return fail(why, "a zip archive on several disks");
+            return damaged(why, "a zip archive on several disks");
         // The 32-bit record's values, where it has them, are zip64's.
         const std::uint64_t entries64 = le(z + 32, 8), size64 = le(z + 40, 8), at64 = le(z + 48, 8);
         if ((entries != 0xFFFF && entries != entries64) ||
             (dir_size != UINT32_MAX && dir_size != size64) ||
             (dir_at != UINT32_MAX && dir_at != at64))
-            return fail(why, "a zip archive whose end records disagree");
+            return damaged(why, "a zip archive whose end records disagree");
         entries = entries64;
         dir_size = size64;
         dir_at = at64;
     }
     if (dir_at > dir_end || dir_end - dir_at != dir_size)
-        return fail(why, "the zip directory is not where its end record says: bytes, or another "
-                         "archive, before it");
-    if (dir_size > kMostZipDirectory) return fail(why, "a zip directory too large to check");
+        return damaged(why, "the zip directory is not where its end record says: bytes, or another "
+                            "archive, before it");
+    if (dir_size > kMostZipDirectory) {
+        why = "a zip directory of over 1 MiB, which this build does not check";
+        return ZipLayout::refused;
+    }
     std::string dir(static_cast<std::size_t>(dir_size), '\0');
     if (!b.read(b.context, dir_at, dir.data(), dir.size()))
-        return fail(why, "a zip directory that cannot be read");
+        return damaged(why, "a zip directory that cannot be read");
     // The records, in the order of the entries they describe, which follow
     // one another from the archive's first byte up to the directory.
     std::size_t at = 0;
     std::uint64_t next = 0;
     for (std::uint64_t i = 0; i < entries; ++i) {
         Record r;
-        if (!read_record(dir, at, r)) return fail(why, "a zip directory that is damaged");
-        if (r.local != next) return fail(why, "bytes between a zip archive's entries");
-        if (!check_entry(b, r, dir_at, next, why)) return false;
+        if (!read_record(dir, at, r)) return damaged(why, "a zip directory that is damaged");
+        if (r.local != next) return damaged(why, "bytes between a zip archive's entries");
+        std::uint64_t data_at = 0;
+        if (!check_entry(b, r, dir_at, data_at, next, why)) return ZipLayout::damaged;
         const Kind kind = kind_of(r);
         held.other |= kind == Kind::other;
         if (kind == Kind::file) {
             ++held.files;
-            held.file = i;
+            held.file = ZipFile{data_at, r.compressed, r.size, r.crc, r.method, r.flags};
         }
     }
-    if (at != dir.size()) return fail(why, "a zip directory that holds more than its records");
-    if (next != dir_at) return fail(why, "bytes between a zip archive's entries and its directory");
-    return true;
+    if (at != dir.size()) return damaged(why, "a zip directory that holds more than its records");
+    if (next != dir_at)
+        return damaged(why, "bytes between a zip archive's entries and its directory");
+    return ZipLayout::holds;
 }
 
 } // namespace
 
 ZipLayout check_zip_layout(const ZipBytes& b, std::uint64_t total, std::string& why,
-                           std::uint64_t& file) {
+                           ZipFile& file) {
     Contents held;
-    if (!check_layout(b, total, why, held)) return ZipLayout::damaged;
+    if (const ZipLayout layout = check_layout(b, total, why, held); layout != ZipLayout::holds)
+        return layout;
     file = held.file;
     // What it holds, as its directory says, whichever way it is read.
     if (held.other)

@@ -21,14 +21,25 @@ struct ZipBytes {
     void* context = nullptr;
 };
 
+// The archive's one file, as its checked directory gives it: where its
+// packed bytes stand and how many, how they are packed, and what they must
+// unpack to.
+struct ZipFile {
+    std::uint64_t data_at = 0; // the packed bytes' offset in the archive
+    std::uint64_t packed = 0;
+    std::uint64_t size = 0; // unpacked
+    std::uint32_t crc = 0;  // the unpacked bytes' CRC-32
+    std::uint16_t method = 0, flags = 0;
+};
+
 // Whether the archive of `total` bytes has the layout: `damaged` when it
 // does not; `refused` when it does but holds other than one file (beside
-// any directories). `why` tells, when not `holds`; `file`, when it holds, is
-// the place of its file among its entries, in the order they stand. What an
-// entry is (a file, a directory, or neither) is its directory record's to say.
+// any directories), or when it is too large to check. `why` tells, when not
+// `holds`; `file`, when it holds, is its file. What an entry is (a file, a
+// directory, or neither) is its directory record's to say.
 enum class ZipLayout { holds, damaged, refused };
 ZipLayout check_zip_layout(const ZipBytes& bytes, std::uint64_t total, std::string& why,
-                           std::uint64_t& file);
+                           ZipFile& file);
 
 // The most of a directory checked: a larger one (over some 20,000 entries)
 // is refused.

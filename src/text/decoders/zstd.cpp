@@ -73,8 +73,13 @@ struct ZstdState {
             frame.saw(in.data(), inb.pos, out.pos);
             in.take(in.left() - inb.pos);
             if (ZSTD_isError(r)) {
-                if (ZSTD_getErrorCode(r) == ZSTD_error_memory_allocation)
+                const ZSTD_ErrorCode code = ZSTD_getErrorCode(r);
+                if (code == ZSTD_error_memory_allocation)
                     d.fail_out_of_memory();
+                else if (code == ZSTD_error_frameParameter_windowTooLarge)
+                    // libzstd's default bound, which a frame made for a long
+                    // range (--long=31) passes.
+                    d.fail_unreadable("a zstd frame whose window is over 128 MiB");
                 else
                     d.fail_damaged(ZSTD_getErrorName(r));
                 return out.pos;
