@@ -79,11 +79,13 @@ void* load_library(const char* name, std::string& why, bool& no_memory) {
     void* h = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
     no_memory = false;
     if (h == nullptr) {
-        // A segment the loader could not map leaves ENOMEM, whatever its text says.
+        // glibc's loader says "failed to map segment" where mmap refused a
+        // library's segment, for want of memory or of address space.
         no_memory = errno == ENOMEM;
         const char* reason = ::dlerror();
         why = reason != nullptr ? reason : "";
-        no_memory = no_memory || why.find(std::strerror(ENOMEM)) != std::string::npos;
+        no_memory = no_memory || why.find(std::strerror(ENOMEM)) != std::string::npos ||
+                    why.find("failed to map segment") != std::string::npos;
     }
     return h;
 }

@@ -35,7 +35,9 @@ int open_terminal_for_keys();
 // count as one. A console's Enter, CR LF, is one key.
 void read_key(int fd);
 // A closed standard stream would hand its number to the next file opened:
-// each closed one is opened on the null device.
+// each closed one is opened on the null device. And a write past a limit on
+// a file's size fails as any write error does (EFBIG), with the run's own
+// message, where the system would end the run with a signal.
 void hold_standard_streams();
 
 } // namespace orvdex

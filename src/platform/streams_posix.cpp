@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cwchar>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -63,6 +64,7 @@ void read_key(int fd) {
 }
 
 void hold_standard_streams() {
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // Standard output opened read-only: results fail loudly rather than vanish.

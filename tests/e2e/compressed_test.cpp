@@ -14,21 +14,9 @@ std::string packed(const std::string& name) {
 const std::vector<std::string> kKinds = {"gz", "bz2", "xz", "zst", "Z", "zip"};
 const std::string kNotice = "\n_dir.lst date\tDec 21 04:01\n";
 
-e2e::Result through_pipe(const std::vector<std::string>& args, const std::string& content) {
-    e2e::Invocation inv;
-    inv.args = args;
-    inv.env = {{"ORVEL_LST", "/dev/stdin"}};
-    inv.input = content;
-    inv.stdin_kind = e2e::Stdin::pipe;
-    return e2e::run(inv);
-}
-
-// Copies through a pipe are read as /dev/stdin, which Windows has no name for.
-bool pipe_applies() {
-    if (!e2e::windows_build()) return true;
-    e2e::skip_part("a copy through a pipe: Windows has no /dev/stdin");
-    return false;
-}
+using e2e::expect_both_ways;
+using e2e::pipe_applies;
+using e2e::through_pipe;
 
 // What the build under test makes of a copy of this kind at `path`: what
 // `text` gives, or its refusal.
@@ -292,18 +280,6 @@ TEST(Compressed, AZstdFrameShortOfItsStatedSizeIsDamagedBothWays) {
         expect_failure(piped, text, "/dev/stdin", what + ", through a pipe", true);
         EXPECT_TRUE(piped.err.ends_with(message)) << what << ": " << piped.err;
     }
-}
-
-// What a run on a copy gives from a file, and through a pipe the same, the
-// file's name aside.
-void expect_both_ways(const std::vector<std::string>& args, const std::string& path,
-                      const std::string& bytes, const e2e::Result& want, const std::string& what) {
-    EXPECT_EQ(e2e::run_with(args, path), want) << what;
-    if (!pipe_applies()) return;
-    e2e::Result piped = want;
-    for (std::size_t at; (at = piped.err.find(path)) != std::string::npos;)
-        piped.err.replace(at, path.size(), "/dev/stdin");
-    EXPECT_EQ(through_pipe(args, bytes), piped) << what << ", through a pipe";
 }
 
 TEST(Compressed, ExactMessages) {

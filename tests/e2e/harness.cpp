@@ -224,6 +224,11 @@ Result run(const Invocation& inv) {
             redirect(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
         redirect(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
         if (inv.new_session && setsid() < 0) _exit(127);
+        if (inv.file_kib > 0) {
+            const rlimit limit{static_cast<rlim_t>(inv.file_kib) * 1024,
+                               static_cast<rlim_t>(inv.file_kib) * 1024};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         if (inv.memory_kib > 0) {
             const rlimit limit{static_cast<rlim_t>(inv.memory_kib) * 1024,
                                static_cast<rlim_t>(inv.memory_kib) * 1024};
@@ -282,6 +287,29 @@ Result run_with(const std::vector<std::string>& args, const std::string& listing
     return run(inv);
 }
 
-} // namespace e2e
+Result through_pipe(const std::vector<std::string>& args, const std::string& content) {
+    Invocation inv;
+    inv.args = args;
+    inv.env = {{"ORVEL_LST", "/dev/stdin"}};
+    inv.input = content;
+    inv.stdin_kind = Stdin::pipe;
+    return run(inv);
+}
 
-namespace e2e {} // namespace e2e
+bool pipe_applies() {
+    if (!windows_build()) return true;
+    skip_part("a copy through a pipe: Windows has no /dev/stdin");
+    return false;
+}
+
+void expect_both_ways(const std::vector<std::string>& args, const std::string& path,
+                      const std::string& bytes, const Result& want, const std::string& what) {
+    EXPECT_EQ(run_with(args, path), want) << what;
+    if (!pipe_applies()) return;
+    Result piped = want;
+    for (std::size_t at; (at = piped.err.find(path)) != std::string::npos;)
+        piped.err.replace(at, path.size(), "/dev/stdin");
+    EXPECT_EQ(through_pipe(args, bytes), piped) << what << ", through a pipe";
+}
+
+} // namespace e2e

@@ -23,6 +23,7 @@ struct Invocation {
     Stdout stdout_kind = Stdout::capture;
     bool new_session = false; // run without a controlling terminal
     long memory_kib = 0;      // a limit on its address space, when not 0
+    long file_kib = 0;        // a limit on the size of a file it writes, when not 0
 };
 
 // The build under test is the Windows one (ORVDEX_TEST_SYSTEM=windows, the
@@ -69,6 +70,15 @@ Result run_env(const std::vector<std::string>& args, const std::map<std::string,
 // Runs with ORVEL_LST (and ORVEL_IDX when given) naming these files.
 Result run_with(const std::vector<std::string>& args, const std::string& listing,
                 const std::string& index = "");
+
+// A run whose listing is `content`, read through a pipe as /dev/stdin.
+Result through_pipe(const std::vector<std::string>& args, const std::string& content);
+// Copies through a pipe are read as /dev/stdin, which Windows has no name for.
+bool pipe_applies();
+// What a run on a copy at `path` gives from the file, and through a pipe the
+// same, the file's name aside.
+void expect_both_ways(const std::vector<std::string>& args, const std::string& path,
+                      const std::string& bytes, const Result& want, const std::string& what);
 
 std::string fixture(const std::string& name);
 std::string example(const std::string& name);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -312,10 +313,12 @@ TEST(HostileInput, AnyLimitOnMemory) {
 }
 
 // Memory that runs out inside a format's library is the same one message:
-// a zstd frame whose window cannot be had, and every kind of copy under any
-// limit, which answers right or runs out. The loader has its own say: it
-// cannot start orvdex at all under the lowest limits, nor load the archive
-// library (with the libraries it brings, some 45 MiB) under the next ones.
+// a zstd frame whose window cannot be had, and every kind of copy and every
+// method of a zip's file under any limit, which answers right or runs out.
+// The loader has its own say: it cannot start orvdex at all under the lowest
+// limits, nor load the archive library for a .Z copy (with the libraries it
+// brings, some 45 MiB) under the next ones, which orvdex tells as memory
+// that ran out loading it. The highest limit answers right.
 TEST(HostileInput, AnyLimitOnMemoryInsideALibrary) {
     if (!e2e::runs_bare()) GTEST_SKIP() << "a sanitizer or a wrapper needs the memory itself";
     if (!e2e::address_space_limits_apply())
@@ -331,23 +334,36 @@ TEST(HostileInput, AnyLimitOnMemoryInsideALibrary) {
         EXPECT_EQ(e2e::run(inv), out_of_memory);
     }
     inv.args = {"-s", "edit"};
-    for (const std::string kind : {"gz", "bz2", "xz", "zst", "Z", "zip"}) {
-        if (!e2e::reads_kind(kind)) continue;
-        inv.env = {{"ORVEL_LST", e2e::fixture("packed/basic.lst." + kind)}};
+    std::vector<std::string> copies;
+    for (const std::string kind : {"gz", "bz2", "xz", "zst", "Z", "zip"})
+        if (e2e::reads_kind(kind)) copies.push_back("basic.lst." + kind);
+    if (e2e::reads_kind("zip"))
+        for (const std::string method : {"deflate", "bzip2", "lzma", "zstd", "xz"})
+            copies.push_back("method_" + method + ".lst.zip");
+    constexpr long kLowest = 3072, kHighest = 65536;
+    for (const std::string& copy : copies) {
+        const std::string path = e2e::fixture("packed/" + copy);
+        inv.env = {{"ORVEL_LST", path}};
         inv.memory_kib = 0;
         const e2e::Result want = e2e::run(inv);
-        ASSERT_EQ(want.status, 4) << kind;
-        for (long kib = 3072; kib <= 65536; kib += 256) {
+        ASSERT_EQ(want.status, 4) << copy;
+        const std::string no_library = "orvdex: " + path + ": out of memory loading ";
+        int right = 0, runs = 0;
+        for (long kib = kLowest; kib <= kHighest; kib += 256) {
             inv.memory_kib = kib;
             const e2e::Result got = e2e::run(inv);
-            if (e2e::loader_failed(got)) continue;
-            if (got.status == 255 && got.out.empty() &&
-                got.err.find("which cannot be loaded (") != std::string::npos &&
-                got.err.ends_with(": failed to map segment from shared object)\n"))
-                continue; // and at run time
-            EXPECT_TRUE(got == want || got == out_of_memory)
-                << kib << " KiB, " << kind << ": " << testing::PrintToString(got);
+            ++runs;
+            right += got == want;
+            if (kib == kHighest) {
+                EXPECT_EQ(got, want) << copy << " at the highest limit";
+            }
+            if (e2e::loader_failed(got) || got == want || got == out_of_memory) continue;
+            EXPECT_TRUE(copy.ends_with(".Z") && got.status == 255 && got.out.empty() &&
+                        got.err.starts_with(no_library) &&
+                        got.err.ends_with(": failed to map segment from shared object)\n"))
+                << kib << " KiB, " << copy << ": " << testing::PrintToString(got);
         }
+        std::cout << copy << ": " << right << " of " << runs << " limits answered right\n";
     }
 }
 

@@ -21,39 +21,40 @@ void put(std::string& to, std::uint64_t v, int bytes) {
 
 } // namespace
 
-std::string stored_zip(const std::vector<ZipMember>& members) {
+std::string stored_zip(const std::vector<ZipMember>& members, const std::string& comment) {
     std::string zip, dir;
     for (const ZipMember& m : members) {
-        const std::uint32_t crc = crc32_of(m.data);
+        const std::uint32_t crc = crc32_of(m.data) ^ m.crc_flip;
+        const std::uint64_t size = m.data.size() + static_cast<std::uint64_t>(m.grown);
         const std::size_t local = zip.size();
         zip += "PK\x03\x04";
         put(zip, 10, 2); // version needed
-        put(zip, 0, 2);  // flags
-        put(zip, 0, 2);  // stored
-        put(zip, 0, 4);  // time and date
+        put(zip, m.flags, 2);
+        put(zip, m.method, 2);
+        put(zip, 0, 4); // time and date
         put(zip, crc, 4);
         put(zip, m.data.size(), 4);
-        put(zip, m.data.size(), 4);
+        put(zip, size, 4);
         put(zip, m.name.size(), 2);
         put(zip, m.local_extra.size(), 2);
         zip += m.name + m.local_extra + m.data;
         dir += "PK\x01\x02";
         put(dir, m.made_by, 2);
         put(dir, 10, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
+        put(dir, m.flags, 2);
+        put(dir, m.method, 2);
         put(dir, 0, 4);
         put(dir, crc, 4);
         put(dir, m.data.size(), 4);
-        put(dir, m.data.size(), 4);
+        put(dir, size, 4);
         put(dir, m.name.size(), 2);
-        put(dir, 0, 2); // extra
+        put(dir, m.central_extra.size(), 2);
         put(dir, 0, 2); // comment
         put(dir, 0, 2); // disk
         put(dir, 0, 2); // internal attributes
         put(dir, m.attributes, 4);
         put(dir, local, 4);
-        dir += m.name;
+        dir += m.name + m.central_extra;
     }
     const std::size_t dir_at = zip.size();
     zip += dir + "PK\x05\x06";
@@ -62,8 +63,8 @@ std::string stored_zip(const std::vector<ZipMember>& members) {
     put(zip, members.size(), 2);
     put(zip, dir.size(), 4);
     put(zip, dir_at, 4);
-    put(zip, 0, 2);
-    return zip;
+    put(zip, comment.size(), 2);
+    return zip + comment;
 }
 
 ZipMember zip_file(const std::string& name, const std::string& data) {
