@@ -152,6 +152,16 @@ TEST(ZipEntry, AVerdictKnownAtTheOpeningComesBeforeAnyOutput) {
                              "the archive's end: cut short, or bytes after it)\n";
     for (const auto& args : std::vector<std::vector<std::string>>{{"-l"}, {"-d", "."}, {"x"}})
         e2e::expect_both_ways(args, path, cut, {"", "orvdex: " + path + line, 255}, args[0]);
+    // A stream that fails before it gives any text, as the first of it is unpacked.
+    const std::string gz = e2e::read_file(packed("basic.lst.gz")).substr(0, 12);
+    const std::string gz_path = dir.write("cut.gz", gz);
+    e2e::expect_both_ways(
+        {"-l"}, gz_path, gz,
+        {"",
+         "orvdex: " + gz_path +
+             ": compressed data damaged or cut short (the gzip data ends early)\n",
+         255},
+        "gzip");
 }
 
 // -o without a result reads the rest of its INDEX copy, past a Ctrl-Z, and
