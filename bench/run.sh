@@ -6,6 +6,7 @@
 #   bench/run.sh                      # every section but versus; RUNS=5 by default
 #   bench/run.sh startup compressed   # only these sections
 #   BASELINE=old/orvdex bench/run.sh versus
+#   BASELINE=old/orvdex bench/run.sh zip      # BASELINE optional here
 #   BASELINE_EXE=old/orvdex.exe bench/run.sh ports
 #   PORTS="armhf i686" bench/run.sh ports   # some of its systems (windows aarch64 armhf i686)
 #
@@ -18,7 +19,9 @@
 # listing's gzip, bzip2, xz and zstd copies against each format's own tool),
 # memory (peak private and file memory, 10 MB to 1 GB, 1, 2 and all cores),
 # versus (this build against the orvdex that BASELINE names, on the dense
-# listing in both page-cache states, all cores and one, and start-up),
+# listing in both page-cache states, all cores and one, and start-up), zip
+# (a zip of the dense listing, from the file and through a pipe, against
+# unzip -p | rg -F and, where BASELINE names one, another orvdex),
 # completion (a Tab of -d's completion in bash, against orvdex -l), ports
 # (the Windows build under wine, all cores against one, and against the .exe
 # that BASELINE_EXE names; the ARM builds, 64- and 32-bit, under qemu-user,
@@ -271,6 +274,27 @@ if want versus; then
     trow "orvdex $COMMON, one-line listing, 300 runs" written "<= 1.03" \
         "$(loop 300 "ORVEL_LST=$data/one.lst $O $COMMON")" "baseline" \
         "$(loop 300 "ORVEL_LST=$data/one.lst $BASELINE $COMMON")"
+fi
+
+if want zip; then
+    make_data dense "$DENSE_ENTRIES" dense
+    Z=$data/dense.lst.zip
+    [ -s "$Z" ] || (cd "$data" && zip -q -X dense.lst.zip dense.lst)
+    printf '\nthe dense listing zipped by zip (%s MB), read back, paired medians of %s:\n\n' \
+        "$(($(stat -c %s "$Z") / 1000000))" "$RUNS"
+    theader
+    read_back "$Z"
+    for w in zlibqq lib; do
+        for way in file pipe; do
+            run="ORVEL_LST=$Z"
+            [ $way = pipe ] && run="cat $Z | ORVEL_LST=/dev/stdin"
+            trow "orvdex $w, zip $way" "" "<= 1.0" "$run $O $w" "unzip -p | rg -F" \
+                "unzip -p $Z | rg -F $w"
+            if [ -x "${BASELINE:-}" ]; then
+                trow "orvdex $w, zip $way" "" "<= 1.02" "$run $O $w" "baseline" "$run $BASELINE $w"
+            fi
+        done
+    done
 fi
 
 # A Tab of -d's completion in bash, as a shell that has just started takes it

@@ -103,6 +103,8 @@ for group in "$@"; do
         need_command bzip2 bzip2
         need_command xz xz-utils
         need_command zstd zstd
+        need_command zip zip
+        need_command unzip unzip
         ;;
     *)
         echo "install-build-deps.sh: no group '$group' (ci, fuzz, windows, aarch64, armhf, i686, bench)" >&2
