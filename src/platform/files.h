@@ -42,10 +42,10 @@ inline bool read_full(int fd, char* to, std::size_t n, bool positioned, std::uin
     }
     return true;
 }
-// For what a run must hold whole (a zip read through a pipe), on the systems
-// whose builds read zips: a file only this run sees, gone once closed, in
-// memory where the system has such files, else unlinked in TMPDIR (or /tmp);
-// -1, errno set, when neither can be made. And all n bytes written to it as
+// For what a run must hold whole (a zip read through a pipe): a file only
+// this run sees, gone once closed, in memory where the system has such files,
+// else unlinked in TMPDIR (or /tmp; on Windows, its temporary folder); -1,
+// errno set, when neither can be made. And all n bytes written to it as
 // they are; false on an error (errno).
 int private_file();
 bool write_bytes(int fd, const char* p, std::size_t n);

@@ -120,4 +120,47 @@ long read_once(int fd, char* to, std::size_t n, bool positioned, std::uint64_t o
     return -1;
 }
 
+int private_file() {
+    wchar_t dir[MAX_PATH + 1], path[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, dir);
+    if (n == 0 || n > MAX_PATH || ::GetTempFileNameW(dir, L"orv", 0, path) == 0) {
+        errno = errno_of(::GetLastError());
+        return -1;
+    }
+    // Gone once closed, and kept in memory while the system can.
+    HANDLE h = ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errno_of(::GetLastError());
+        ::DeleteFileW(path);
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+    if (fd < 0) ::CloseHandle(h);
+    return fd;
+}
+
+bool write_bytes(int fd, const char* p, std::size_t n) {
+    HANDLE h = handle_of(fd);
+    while (n > 0) {
+        const DWORD ask = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : DWORD{1} << 30;
+        DWORD put = 0;
+        if (h == INVALID_HANDLE_VALUE) {
+            errno = EBADF;
+            return false;
+        }
+        if (::WriteFile(h, p, ask, &put, nullptr) == 0) {
+            errno = errno_of(::GetLastError());
+            return false;
+        }
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += put;
+        n -= put;
+    }
+    return true;
+}
+
 } // namespace orvdex
