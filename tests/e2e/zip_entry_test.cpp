@@ -130,7 +130,7 @@ TEST(ZipEntry, WhatThisBuildCannotReadSaysSoAndWhy) {
             {"a zstd window of 2 GiB", e2e::read_file(packed("long_window.lst.zip")),
              ": a zstd frame whose window is over 128 MiB" + cannot},
             {"a directory over 1 MiB", e2e::stored_zip(many),
-             ": a zip directory of over 1 MiB, which this build does not check\n"},
+             ": a zip directory of over 1 MiB" + cannot},
             {"a zip in a zip", e2e::stored_zip({e2e::zip_file("in.zip", zipped)}),
              ": a zip copy of a zip copy, not of a text: unpack it first\n"},
         };

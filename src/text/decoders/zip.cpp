@@ -102,6 +102,7 @@ struct ZipState {
         case ZipLayout::holds: break;
         case ZipLayout::damaged: d.fail_damaged(why); return false;
         case ZipLayout::refused: d.fail_with(why); return false;
+        case ZipLayout::unreadable: d.fail_unreadable(why); return false;
         }
         if ((file.flags & kEncrypted) != 0 || file.method == kAes) {
             d.fail_unreadable("an encrypted zip entry");

@@ -164,7 +164,7 @@ struct Contents {
 };
 
 // The layout: `holds`, and `held` is then what the archive holds; `damaged`,
-// or `refused` for a directory too large to check.
+// or `unreadable` for a directory too large to check.
 ZipLayout check_layout(const ZipBytes& b, std::uint64_t total, std::string& why, Contents& held) {
     // The end record: the last one whose comment runs to the archive's end.
     const std::size_t tail_len = static_cast<std::size_t>(
@@ -224,8 +224,8 @@ ZipLayout check_layout(const ZipBytes& b, std::uint64_t total, std::string& why,
         return damaged(why, "the zip directory is not where its end record says: bytes, or another "
                             "archive, before it");
     if (dir_size > kMostZipDirectory) {
-        why = "a zip directory of over 1 MiB, which this build does not check";
-        return ZipLayout::refused;
+        why = "a zip directory of over 1 MiB";
+        return ZipLayout::unreadable;
     }
     std::string dir(static_cast<std::size_t>(dir_size), '\0');
     if (!b.read(b.context, dir_at, dir.data(), dir.size()))

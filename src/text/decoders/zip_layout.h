@@ -34,10 +34,10 @@ struct ZipFile {
 
 // Whether the archive of `total` bytes has the layout: `damaged` when it
 // does not; `refused` when it does but holds other than one file (beside
-// any directories), or when it is too large to check. `why` tells, when not
-// `holds`; `file`, when it holds, is its file. What an entry is (a file, a
-// directory, or neither) is its directory record's to say.
-enum class ZipLayout { holds, damaged, refused };
+// any directories); `unreadable` when it is too large to check. `why`
+// tells, when not `holds`; `file`, when it holds, is its file. What an entry
+// is (a file, a directory, or neither) is its directory record's to say.
+enum class ZipLayout { holds, damaged, refused, unreadable };
 ZipLayout check_zip_layout(const ZipBytes& bytes, std::uint64_t total, std::string& why,
                            ZipFile& file);
 
