@@ -58,11 +58,10 @@ TEST(Compressed, EachKindAnswersAsTheText) {
         const std::string lst_copy = packed("basic.lst." + kind);
         const std::string idx_copy = packed("basic.idx." + kind);
         for (const auto& args : runs) {
-            // -o reads the INDEX alone; the others read the listing first,
-            // and -l names the top directory before that.
+            // -o reads the INDEX alone; the others open the listing first,
+            // and a refused copy fails there, before -l names the top directory.
             const std::string first = args[0] == "-op" ? idx_copy : lst_copy;
-            e2e::Result want = as_text_or_refused(kind, first, e2e::run_with(args, lst, idx));
-            if (!e2e::reads_kind(kind) && args[0] == "-l") want.out = ".              ";
+            const e2e::Result want = as_text_or_refused(kind, first, e2e::run_with(args, lst, idx));
             EXPECT_EQ(e2e::run_with(args, lst_copy, idx_copy), want)
                 << kind << " " << testing::PrintToString(args);
         }
