@@ -365,6 +365,11 @@ TEST(Compressed, ZipsAsToolsWriteThemReadTheSameBothWays) {
         return bytes;
     };
     const std::size_t end = from_stdin.size() - 22, locator = end - 20;
+    // An extra block whose length runs past its field, in either header.
+    const std::string overlong("UT\x09\x4b\x01\x02\x03\x04", 8);
+    e2e::ZipMember bad_local = e2e::zip_file("_dir.lst", text), bad_record = bad_local;
+    bad_local.local_extra = overlong;
+    bad_record.central_extra = overlong;
     const std::string damage = ": compressed data damaged or cut short (";
     struct Copy {
         std::string what, bytes, err; // err: after the file's name, or nothing for the results
@@ -383,6 +388,10 @@ TEST(Compressed, ZipsAsToolsWriteThemReadTheSameBothWays) {
         {"a local header's size that is not its directory's",
          changed(e2e::stored_zip({e2e::zip_file("_dir.lst", text)}), 18, '\x01'),
          damage + "a zip entry whose sizes or check its directory does not give)\n"},
+        {"a local header's extra block past its field", e2e::stored_zip({bad_local}),
+         damage + "a zip entry whose extra field is damaged)\n"},
+        {"a directory record's extra block past its field", e2e::stored_zip({bad_record}),
+         damage + "a zip directory that is damaged)\n"},
         {"zip64's locator counting two disks", changed(from_stdin, locator + 16, '\x02'),
          damage + "a zip archive on several disks)\n"},
         {"an end record's count that is not zip64's",

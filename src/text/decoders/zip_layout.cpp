@@ -55,13 +55,17 @@ Kind kind_of(const Record& r) {
     return type == 0040000u ? Kind::directory : Kind::other;
 }
 
-// The 64-bit values of a zip64 extra field (0x0001), for those of the record
-// that hold all ones, in their order.
-bool zip64_values(std::string_view extra, std::uint64_t* wanted[], int count) {
+// Whether an extra field's blocks each fit in it, as a zip tester asks
+// (fewer than a block header's bytes at its end are passed over); and the
+// 64-bit values of its zip64 block (0x0001), for those of the `count`
+// values that hold all ones, in their order.
+bool read_extra(std::string_view extra, std::uint64_t* wanted[], int count) {
+    bool zip64 = false;
     while (extra.size() >= 4) {
         const std::size_t id = le(extra.data(), 2), len = le(extra.data() + 2, 2);
         if (len > extra.size() - 4) return false;
-        if (id == 1) {
+        if (id == 1 && !zip64) {
+            zip64 = true;
             std::size_t at = 4;
             for (int i = 0; i < count; ++i) {
                 if (*wanted[i] != UINT32_MAX) continue;
@@ -69,11 +73,10 @@ bool zip64_values(std::string_view extra, std::uint64_t* wanted[], int count) {
                 *wanted[i] = le(extra.data() + at, 8);
                 at += 8;
             }
-            return true;
         }
         extra.remove_prefix(4 + len);
     }
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && !zip64; ++i)
         if (*wanted[i] == UINT32_MAX) return false;
     return true;
 }
@@ -96,7 +99,7 @@ bool read_record(std::string_view dir, std::size_t& at, Record& r) {
     r.local = le(p + 42, 4);
     r.name = dir.substr(at + kDirectoryRecord, n);
     std::uint64_t* wanted[] = {&r.size, &r.compressed, &r.local};
-    if (!zip64_values(dir.substr(at + kDirectoryRecord + n, m), wanted, 3)) return false;
+    if (!read_extra(dir.substr(at + kDirectoryRecord + n, m), wanted, 3)) return false;
     at += kDirectoryRecord + n + m + k;
     return true;
 }
@@ -120,8 +123,9 @@ bool check_entry(const ZipBytes& b, const Record& r, std::uint64_t dir_at, std::
     std::uint64_t crc = le(h + 14, 4), compressed = le(h + 18, 4), size = le(h + 22, 4);
     std::uint64_t* wanted[] = {&size, &compressed};
     const bool zip64 = compressed == UINT32_MAX || size == UINT32_MAX;
-    if (zip64 && !zip64_values(std::string_view(name).substr(n), wanted, 2))
-        return fail(why, "a zip entry that its directory does not describe");
+    if (!read_extra(std::string_view(name).substr(n), wanted, zip64 ? 2 : 0))
+        return fail(why, zip64 ? "a zip entry whose extra field is damaged or lacks its sizes"
+                               : "a zip entry whose extra field is damaged");
     // The local header's own values are the directory's, or zeros where a
     // descriptor after the data gives them.
     const bool later = (r.flags & 8u) != 0;
