@@ -20,18 +20,35 @@ void PackedInput::start(const RawInput& raw) {
 }
 
 long PackedInput::fetch(const void** out) {
-    const std::uint64_t left = end_ - offset_;
-    const long got =
-        raw_.read(raw_.context, block_.get(),
-                  left < kPackedBlock ? static_cast<std::size_t>(left) : kPackedBlock, offset_);
     *out = block_.get();
-    if (got > 0) {
-        offset_ += static_cast<std::uint64_t>(got);
-        fetched_ += static_cast<std::uint64_t>(got);
+    if (later_errno_ != 0) {
+        errno = read_errno_ = later_errno_;
+        return -1;
     }
-    if (got < 0) read_errno_ = errno;
+    // A whole block, however the bytes come (a pipe gives what it holds):
+    // a decoder then meets the same pieces from a file and from a pipe, and
+    // what it gives before a fault is the same.
+    const std::uint64_t left = end_ - offset_;
+    const std::size_t want = left < kPackedBlock ? static_cast<std::size_t>(left) : kPackedBlock;
+    std::size_t got = 0;
+    while (got < want) {
+        const long r = raw_.read(raw_.context, block_.get() + got, want - got, offset_ + got);
+        if (r == 0) break;
+        if (r < 0) {
+            // The bytes before an error first, then the error.
+            if (got > 0) {
+                later_errno_ = errno;
+                break;
+            }
+            read_errno_ = errno;
+            return -1;
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    offset_ += got;
+    fetched_ += got;
     if (got == 0) fetched_all_ = true;
-    return got;
+    return static_cast<long>(got);
 }
 
 bool PackedInput::fill() {

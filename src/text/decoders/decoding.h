@@ -30,8 +30,8 @@ struct RawInput {
 class PackedInput {
   public:
     void start(const RawInput& raw);
-    // The next packed bytes: their count, 0 at the end of the file, -1 on a
-    // read error (read_errno keeps it).
+    // The next packed bytes, a whole block but at the end: their count, 0 at
+    // the end of the file, -1 on a read error (read_errno keeps it).
     long fetch(const void** out);
     // For the stream decoders: more input once the last is taken; false on a
     // read error.
@@ -66,6 +66,7 @@ class PackedInput {
     std::uint64_t fetched_ = 0;
     bool fetched_all_ = false;
     int read_errno_ = 0;
+    int later_errno_ = 0; // an error met after some of a block, for the next fetch
 };
 
 class Decoding {
