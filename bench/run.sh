@@ -288,7 +288,7 @@ if want zip; then
         for way in file pipe; do
             run="ORVEL_LST=$Z"
             [ $way = pipe ] && run="cat $Z | ORVEL_LST=/dev/stdin"
-            trow "orvdex $w, zip $way" "" "<= 1.0" "$run $O $w" "unzip -p | rg -F" \
+            trow "orvdex $w, zip $way" "" "<= 1.0" "$run $O $w" "unzip -p, rg -F" \
                 "unzip -p $Z | rg -F $w"
             if [ -x "${BASELINE:-}" ]; then
                 trow "orvdex $w, zip $way" "" "<= 1.02" "$run $O $w" "baseline" "$run $BASELINE $w"
