@@ -142,25 +142,9 @@ int private_file() {
 
 bool write_bytes(int fd, const char* p, std::size_t n) {
     HANDLE h = handle_of(fd);
-    while (n > 0) {
-        const DWORD ask = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : DWORD{1} << 30;
-        DWORD put = 0;
-        if (h == INVALID_HANDLE_VALUE) {
-            errno = EBADF;
-            return false;
-        }
-        if (::WriteFile(h, p, ask, &put, nullptr) == 0) {
-            errno = errno_of(::GetLastError());
-            return false;
-        }
-        if (put == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += put;
-        n -= put;
-    }
-    return true;
+    if (h != INVALID_HANDLE_VALUE) return write_file(h, p, n);
+    errno = EBADF;
+    return false;
 }
 
 } // namespace orvdex

@@ -39,24 +39,6 @@ bool write_console(HANDLE h, const char* p, std::size_t n) {
     return true;
 }
 
-bool write_file(HANDLE h, const char* p, std::size_t n) {
-    while (n > 0) {
-        const DWORD ask = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : DWORD{1} << 30;
-        DWORD done = 0;
-        if (::WriteFile(h, p, ask, &done, nullptr) == 0) {
-            errno = errno_of(::GetLastError());
-            return false;
-        }
-        if (done == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += done;
-        n -= done;
-    }
-    return true;
-}
-
 bool write_handle(HANDLE h, bool console, const char* p, std::size_t n) {
     return console ? write_console(h, p, n) : write_file(h, p, n);
 }

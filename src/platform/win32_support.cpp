@@ -55,4 +55,22 @@ bool console(HANDLE h) {
     return ::GetConsoleMode(h, &mode) != 0;
 }
 
+bool write_file(HANDLE h, const char* p, std::size_t n) {
+    while (n > 0) {
+        const DWORD ask = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : DWORD{1} << 30;
+        DWORD done = 0;
+        if (::WriteFile(h, p, ask, &done, nullptr) == 0) {
+            errno = errno_of(::GetLastError());
+            return false;
+        }
+        if (done == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += done;
+        n -= done;
+    }
+    return true;
+}
+
 } // namespace orvdex
