@@ -49,7 +49,6 @@ class PackedInput {
 
     bool positioned() const { return raw_.positioned; }
     std::uint64_t base() const { return raw_.offset; } // where the copy starts, when positioned
-    std::uint64_t offset() const { return offset_; }
     std::uint64_t size() const { return raw_.size; }
     std::string_view first() const { return raw_.first; }
     std::uint64_t fetched() const { return fetched_; } // bytes fetched since the start

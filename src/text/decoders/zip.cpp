@@ -140,12 +140,8 @@ struct ZipState {
     // The method's data has ended: it must end the packed bytes, and give
     // what the directory says, to the byte.
     void check_end(Decoding& d) {
-        PackedInput& in = d.in();
-        if (!in.fill()) {
-            d.fail_with("");
-            return;
-        }
-        if (!in.at_end())
+        if (!d.fill()) return;
+        if (!d.in().at_end())
             d.fail_damaged("a zip entry with bytes after its packed data");
         else if (made != file.size)
             d.fail_damaged("a zip entry that unpacks to less than its directory says");
